@@ -1,0 +1,29 @@
+// Code-page conversions between the module's UTF-16 text and byte strings.
+// The shapes follow WideCharToMultiByte / MultiByteToWideChar; each system's backend maps them
+// onto its own conversion (on Windows the real functions, elsewhere a UTF-8 codec of our own).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+enum class code_page : uint32_t {
+    ansi = 0,      // CP_ACP: the code page of file names (UTF-8 on Linux)
+    utf8 = 65001,  // CP_UTF8: the document's text
+};
+
+// Converts `src_units` code units of `src` (-1: up to and including its NUL) to `page`.
+// With `dst_bytes` 0 it only measures. Returns the number of bytes written (or needed),
+// 0 on failure, including a destination that is too small.
+// `inexact` (may be null) is set when some character has no exact form in `page`: a lone
+// surrogate, or a character the ANSI code page lacks. UTF-8 output replaces a lone surrogate
+// with U+FFFD; ANSI output never uses a best-fit substitute.
+int wide_to_multibyte(code_page page, const char16_t* src, int src_units, char* dst, int dst_bytes,
+                      bool* inexact);
+
+// Converts `src_bytes` bytes of UTF-8 (-1: up to and including its NUL) to UTF-16.
+// With `dst_units` 0 it only measures. Returns code units written (or needed), 0 on failure.
+// Invalid sequences become U+FFFD.
+int multibyte_to_wide(code_page page, const char* src, int src_bytes, char16_t* dst, int dst_units);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Fault injection at the seam: every backend asks before each heap allocation and each step of a
+// file replacement whether the call should fail, so tests can exercise each failure path.
+#pragma once
+
+namespace platform {
+
+enum class fault_point {
+    heap_alloc,    // crt_calloc and crt_wcsdup
+    file_write,    // writing the temporary file of a replacement
+    file_flush,    // flushing it to disk
+    file_rename,   // renaming it over the original
+};
+
+// Returns true when this call is to fail. Null (the default) injects nothing.
+using fault_hook = bool (*)(fault_point point);
+
+void set_fault_hook(fault_hook hook);
+
+// For backends: true when the installed hook fails this call.
+bool fault_injected(fault_point point);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// The runtime heap shared with the host library: every block inside a settings record comes from
+// crt_calloc and is released with crt_free, on both sides of the module boundary.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+void* crt_calloc(std::size_t count, std::size_t size);
+void crt_free(void* block);
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the module and its tests twice (plain, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs the whole suite in each build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite build/test
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  run_suite build/sanitize -DCLOUDSCAN_SANITIZE=ON

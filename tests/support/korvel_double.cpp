@@ -1,0 +1,119 @@
+#include "tests/support/korvel_double.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/heap.h"
+
+namespace korvel_double {
+
+state& current() {
+    static state the_state;
+    return the_state;
+}
+
+void reset() { current() = state{}; }
+
+char16_t* make_multi_string(std::initializer_list<std::u16string> items) {
+    std::size_t units = 1;
+    for (const auto& item : items) units += item.size() + 1;
+    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
+    char16_t* next = block;
+    for (const auto& item : items) {
+        std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
+        next += item.size() + 1;
+    }
+    return block;
+}
+
+std::vector<std::u16string> read_multi_string(const char16_t* block) {
+    std::vector<std::u16string> items;
+    if (block == nullptr) return items;
+    while (*block != u'\0') {
+        items.emplace_back(block);
+        block += items.back().size() + 1;
+    }
+    return items;
+}
+
+trusted_source_entry* make_trusted_sources(
+    std::initializer_list<std::pair<std::u16string, std::u16string>> entries) {
+    auto* array = static_cast<trusted_source_entry*>(
+        platform::crt_calloc(entries.size() == 0 ? 1 : entries.size(), sizeof(trusted_source_entry)));
+    std::size_t index = 0;
+    for (const auto& [display, common] : entries) {
+        std::memcpy(array[index].display_name, display.data(), display.size() * sizeof(char16_t));
+        std::memcpy(array[index].common_name, common.data(), common.size() * sizeof(char16_t));
+        ++index;
+    }
+    return array;
+}
+
+}  // namespace korvel_double
+
+using korvel_double::current;
+
+extern "C" void* log_initialize(const char16_t*) {
+    current().calls.push_back("log_initialize");
+    return current().handle_to_return;
+}
+
+extern "C" void log_deinitialize(void* handle) {
+    current().calls.push_back("log_deinitialize");
+    current().handles_seen.push_back(handle);
+}
+
+extern "C" void log_debug(void* handle, const char16_t* message) {
+    current().calls.push_back("log_debug");
+    current().handles_seen.push_back(handle);
+    current().log_lines.emplace_back(message);
+}
+
+extern "C" void log_debug_fmt(void* handle, const char16_t* format, ...) {
+    current().calls.push_back("log_debug_fmt");
+    current().handles_seen.push_back(handle);
+    va_list args;
+    va_start(args, format);
+    std::u16string line;
+    for (const char16_t* p = format; *p != u'\0'; ++p) {
+        if (p[0] == u'%' && p[1] == u's') {
+            const char16_t* argument = va_arg(args, const char16_t*);
+            line += argument != nullptr ? argument : u"(null)";
+            ++p;
+        } else {
+            line += *p;
+        }
+    }
+    va_end(args);
+    current().log_lines.push_back(line);
+}
+
+extern "C" int32_t cfg_get_cloudscan_settings(cloudscan_settings* record, uint8_t flag) {
+    current().calls.push_back(flag == 1 ? "get(1)" : "get(0)");
+    if (current().fill) current().fill(*record, flag);
+    return 0;
+}
+
+extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_settings* record) {
+    current().calls.push_back("set");
+    korvel_double::stored_settings stored{};
+    stored.record = *record;
+    stored.key = key;
+    stored.custom_extensions = korvel_double::read_multi_string(record->custom_extensions);
+    stored.files = korvel_double::read_multi_string(record->files);
+    stored.folders = korvel_double::read_multi_string(record->folders);
+    for (uint32_t i = 0; i < record->trusted_source_count; ++i)
+        stored.trusted_sources.push_back(record->trusted_sources[i]);
+    current().stored.push_back(stored);
+    return 0;
+}
+
+extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
+    current().calls.push_back("free");
+    platform::crt_free(record->trusted_sources);
+    platform::crt_free(record->custom_extensions);
+    platform::crt_free(record->files);
+    platform::crt_free(record->folders);
+    record->trusted_sources = nullptr;
+    record->custom_extensions = record->files = record->folders = nullptr;
+}

@@ -12,8 +12,15 @@ constexpr char16_t export_operation[] = u"export-install";
 
 using operation = int (*)(const char16_t* config_path);
 
+// No exception may cross into the host: one that escapes an operation (memory exhausted while
+// building a string or a node) fails the call like any other failure.
 int32_t run_framed(operation run, const char16_t* config_path) {
-    const int status = run(config_path);
+    int status = -1;
+    try {
+        status = run(config_path);
+    } catch (...) {
+        status = -1;
+    }
     close_module_log();
     return status == 0 ? 0 : -1;
 }

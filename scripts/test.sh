@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the module and its tests twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole suite in each build.
+# Installs what is needed, builds the module and its tests twice (plain, and with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs the whole suite in each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 jobs=$(nproc)
 
 run_suite() {

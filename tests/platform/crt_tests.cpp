@@ -1,0 +1,106 @@
+// The runtime's wide-string functions, with the results the module's rules rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/heap.h"
+
+namespace {
+
+TEST(Crt, Wcstoul) {
+    const struct {
+        const char16_t* text;
+        int base;
+        uint32_t value;
+        size_t consumed;
+    } rows[] = {
+        {u"0", 10, 0, 1},
+        {u"42", 10, 42, 2},
+        {u"  \t\n42", 10, 42, 6},
+        {u"+7", 10, 7, 2},
+        {u"-1", 10, 4294967295u, 2},
+        {u"-4294967295", 10, 1, 11},
+        {u"4294967295", 10, 4294967295u, 10},
+        {u"4294967296", 10, 4294967295u, 10},
+        {u"99999999999999999999", 10, 4294967295u, 20},
+        {u"12abc", 10, 12, 2},
+        {u"abc", 10, 0, 0},
+        {u"", 10, 0, 0},
+        {u"-", 10, 0, 0},
+        {u" ", 10, 0, 0},
+        {u"0X1A", 10, 0, 1},
+        {u"0x1A", 16, 26, 4},
+        {u"0X1A", 16, 26, 4},
+        {u"1A", 16, 26, 2},
+        {u"ff", 16, 255, 2},
+        {u"0x", 16, 0, 1},
+        {u"0xg", 16, 0, 1},
+        {u"-0x1", 16, 4294967295u, 4},
+        {u"0x100000000", 16, 4294967295u, 11},
+        {u"\uFF11", 10, 0, 0},  // fullwidth digits are not digits
+    };
+    for (const auto& row : rows) {
+        char16_t* end = nullptr;
+        const std::u16string text(row.text);
+        EXPECT_EQ(platform::crt_wcstoul(row.text, &end, row.base), row.value)
+            << std::string(text.begin(), text.end()) << " base " << row.base;
+        EXPECT_EQ(static_cast<size_t>(end - row.text), row.consumed)
+            << std::string(text.begin(), text.end());
+    }
+}
+
+// Beyond the 32-bit range a leading minus does not wrap: the magnitude overflowed first.
+TEST(Crt, WcstoulNegativeOverflowSaturates) {
+    EXPECT_EQ(platform::crt_wcstoul(u"-4294967296", nullptr, 10), 4294967295u);
+}
+
+TEST(Crt, TolowerChangesOnlyAsciiLetters) {
+    for (int c = 0; c < 0x10000; ++c) {
+        const int expected = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        ASSERT_EQ(platform::crt_tolower(c), expected) << c;
+    }
+}
+
+TEST(Crt, Wcsicmp) {
+    EXPECT_EQ(platform::crt_wcsicmp(u"1", u"1"), 0);
+    EXPECT_EQ(platform::crt_wcsicmp(u"ALLOW", u"allow"), 0);
+    EXPECT_NE(platform::crt_wcsicmp(u"\u00c4", u"\u00e4"), 0);  // only ASCII folds
+    EXPECT_LT(platform::crt_wcsicmp(u"a", u"ab"), 0);
+    EXPECT_GT(platform::crt_wcsicmp(u"b", u"A"), 0);
+}
+
+TEST(Crt, WcstokSkipsEmptyTokens) {
+    std::u16string text = u",exe,,dll,";
+    std::vector<std::u16string> tokens;
+    char16_t* context = nullptr;
+    for (char16_t* token = platform::crt_wcstok_s(text.data(), u",", &context); token != nullptr;
+         token = platform::crt_wcstok_s(nullptr, u",", &context))
+        tokens.emplace_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::u16string>{u"exe", u"dll"}));
+
+    std::u16string only_commas = u",,,";
+    context = nullptr;
+    EXPECT_EQ(platform::crt_wcstok_s(only_commas.data(), u",", &context), nullptr);
+}
+
+TEST(Crt, WcsncpyS) {
+    char16_t buffer[4];
+    EXPECT_EQ(platform::crt_wcsncpy_s(buffer, 4, u"abc", 3), 0);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    EXPECT_EQ(platform::crt_wcsncpy_s(buffer, 4, u"abcdef", 2), 0);
+    EXPECT_EQ(std::u16string(buffer), u"ab");
+    EXPECT_NE(platform::crt_wcsncpy_s(buffer, 4, u"abcd", 4), 0);
+    EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST(Crt, WcsdupCopiesOntoTheRuntimeHeap) {
+    char16_t* copy = platform::crt_wcsdup(u"C:\\data\\");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::u16string(copy), u"C:\\data\\");
+    platform::crt_free(copy);
+    EXPECT_EQ(platform::crt_wcsdup(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+# Fails unless the module's dynamic symbol table defines exactly its three entry points.
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  # Version nodes of the linker script are not symbols of the module.
+  if(NOT line MATCHES " A ")
+    list(APPEND names ${name})
+  endif()
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "AdvancedOp;ExportToXml;ImportFromXml")
+  message(FATAL_ERROR "the module defines: ${names}")
+endif()

@@ -1,4 +1,97 @@
-#include "module/operations.h"
+// The import operation: load the document, judge its version, find the section and commit it.
+#include "import/import_driver.h"
 
-// Placeholder until the import lands.
-int import_from_config_file(const char16_t*) { return -1; }
+#include <tinyxml.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "import/element_text.h"
+#include "import/registry_commit.h"
+#include "module/korvel.h"
+#include "module/log_handle.h"
+#include "module/operations.h"
+#include "platform/codepage.h"
+#include "settings/config_document.h"
+#include "settings/vocabulary.h"
+
+std::string document_version;
+
+namespace {
+
+constexpr char16_t parse_failure_format[] = u"Failed to parse config file (%s)\n";
+
+using byte_block = std::unique_ptr<char[], crt_block_deleter>;
+
+// Follows names level by level from the document, the first node of each name whatever its kind;
+// the last level must be an element.
+const TiXmlElement* element_at(const TiXmlNode& document, std::initializer_list<const char*> names) {
+    const TiXmlNode* node = &document;
+    for (const char* name : names) {
+        node = node->FirstChild(name);
+        if (node == nullptr) return nullptr;
+    }
+    return node->ToElement();
+}
+
+// GetText: the first child node's value when that child is text; nothing otherwise.
+const char* version_text(const TiXmlDocument& document, const char* name) {
+    const TiXmlElement* element = element_at(document, {vocabulary::root.utf8, name});
+    return element != nullptr ? element->GetText() : nullptr;
+}
+
+// Byte by byte as unsigned values, through the bound's terminating zero; the end of the version
+// counts as a zero byte. A plain text order, not a numeric one.
+bool older_than_bound(const std::string& version) {
+    const char* bound = vocabulary::legacy_version_bound.utf8;
+    for (std::size_t i = 0;; ++i) {
+        const auto mine = i < version.size() ? static_cast<unsigned char>(version[i]) : 0u;
+        const auto theirs = static_cast<unsigned char>(bound[i]);
+        if (mine != theirs) return mine < theirs;
+        if (theirs == 0) return false;
+    }
+}
+
+// The ANSI form of the path, in a buffer of exactly its size. False when it has no exact form or
+// the buffer cannot be had: the import never opens a file of some other name.
+bool ansi_path(const char16_t* config_path, byte_block& buffer) {
+    bool inexact = false;
+    const int bytes = platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1, nullptr, 0, &inexact);
+    if (inexact) return false;
+    if (bytes < 1) return true;  // converts to nothing: an empty name, which will not load
+    buffer.reset(static_cast<char*>(platform::crt_calloc(static_cast<std::size_t>(bytes), 1)));
+    if (buffer == nullptr) return false;
+    const int written =
+        platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1, buffer.get(), bytes, &inexact);
+    return written == bytes && !inexact;
+}
+
+int parse_failure(const char16_t* config_path) {
+    log_debug_fmt(module_log_handle(), parse_failure_format, config_path);
+    return -1;
+}
+
+}  // namespace
+
+int import_from_config_file(const char16_t* config_path) {
+    byte_block path;
+    if (!ansi_path(config_path, path)) return parse_failure(config_path);
+    TiXmlDocument document(path != nullptr ? path.get() : "");
+    path.reset();
+
+    if (!load_config_document(document)) return parse_failure(config_path);
+
+    const char* version = version_text(document, vocabulary::version_primary.utf8);
+    if (version == nullptr) version = version_text(document, vocabulary::version_secondary.utf8);
+    if (version != nullptr) document_version = version;
+    const bool older = older_than_bound(document_version);
+
+    const TiXmlElement* section = element_at(document, {vocabulary::root.utf8, vocabulary::section.utf8});
+    if (section == nullptr && older)
+        section = element_at(document, {vocabulary::root.utf8, vocabulary::legacy_antivirus.utf8,
+                                        vocabulary::legacy_real_time_protection.utf8, vocabulary::section.utf8});
+    if (section == nullptr) return 0;
+
+    commit_cloudscan_section(*section);
+    return 0;
+}

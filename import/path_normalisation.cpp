@@ -1,0 +1,80 @@
+#include "import/path_normalisation.h"
+
+#include <memory>
+#include <new>
+
+#include "import/element_text.h"
+#include "platform/crt.h"
+
+namespace {
+
+constexpr char16_t comma_delimiter[] = {u',', u'\0'};
+constexpr std::u16string_view blank_characters = u" \n\r\t";
+constexpr std::u16string_view parent_step = u"..\\";
+constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
+
+std::size_t length_of(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+
+}  // namespace
+
+std::u16string lower_case_copy(std::u16string_view text) {
+    std::u16string copy(text);
+    for (char16_t& unit : copy) unit = static_cast<char16_t>(platform::crt_tolower(unit));
+    return copy;
+}
+
+int split_comma_list(char16_t** out, const char16_t* text) {
+    if (out == nullptr || text == nullptr) return -1;
+    const wide_block work(platform::crt_wcsdup(text));
+    if (work == nullptr) return -1;
+    const std::size_t work_units = length_of(text) + 1;
+
+    // Sizing pass: one NUL for each token and one to end the list.
+    std::size_t block_units = 1;
+    char16_t* context = nullptr;
+    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context); token != nullptr;
+         token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context))
+        block_units += length_of(token) + 1;
+
+    // The tokenizer cut the work copy into pieces; the copy pass needs it whole again.
+    platform::crt_wcsncpy_s(work.get(), work_units, text, work_units - 1);
+
+    auto* block = static_cast<char16_t*>(platform::crt_calloc(block_units, sizeof(char16_t)));
+    *out = block;
+    if (block == nullptr) return -2;
+
+    // Copy pass; the zero fill supplies the final NUL.
+    std::size_t next = 0;
+    context = nullptr;
+    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context); token != nullptr;
+         token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context)) {
+        const std::size_t units = length_of(token);
+        platform::crt_wcsncpy_s(block + next, block_units - next, token, units);
+        next += units + 1;
+    }
+    return 0;
+}
+
+void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) noexcept {
+    // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
+    if (candidate.find_first_not_of(blank_characters) == std::u16string::npos) return;
+
+    // One leading pair of double quotes: keep what stands between them, drop what follows.
+    // Erasing never allocates, so the path is edited in place.
+    if (candidate.front() == u'"') {
+        const std::size_t closing = candidate.find(u'"', 1);
+        if (closing != std::u16string::npos) candidate.erase(closing);
+        candidate.erase(0, 1);
+    }
+
+    if (candidate.empty()) return;
+    if (candidate.front() == u'.') return;
+    if (candidate.find(parent_step) != std::u16string::npos) return;
+    if (candidate.find_first_of(rejected_path_characters) != std::u16string::npos) return;
+
+    try {
+        accepted.insert(std::move(candidate));
+    } catch (const std::bad_alloc&) {
+        // No room for the entry: this one path is dropped, as any rejected path is.
+    }
+}

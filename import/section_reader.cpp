@@ -1,0 +1,250 @@
+#include "import/section_reader.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "import/element_lookup.h"
+#include "import/element_text.h"
+#include "import/path_normalisation.h"
+#include "module/korvel.h"
+#include "platform/crt.h"
+#include "settings/vocabulary.h"
+
+namespace {
+
+using vocabulary::term;
+
+constexpr char16_t flag_on[] = u"1";
+constexpr char16_t flag_off[] = u"0";
+constexpr std::size_t name_limit = trusted_source_name_units - 1;
+
+using entry_block = std::unique_ptr<trusted_source_entry, crt_block_deleter>;
+
+const TiXmlElement* child(const TiXmlNode* parent, const term& name) {
+    return child_element(parent, name.utf8);
+}
+
+// Runs one step of the merge. Memory running out inside it drops that one value: each step
+// writes the record only once it has everything it needs, so its fields stay as they were.
+template <typename Step>
+void guarded(Step&& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// An absent element leaves its field as loaded; only a present one is read (and may become 0).
+void read_number_child(const TiXmlNode* parent, const term& name, uint32_t& field) {
+    guarded([&] {
+        if (const TiXmlElement* element = child(parent, name)) read_element_number(element, field);
+    });
+}
+
+void read_flag_child(const TiXmlNode* parent, const term& name, uint32_t& field) {
+    guarded([&] { read_element_flag(child(parent, name), field); });
+}
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// At most 260 code units, the rest of the zero-filled field staying NUL. A cut that would split
+// a surrogate pair is made one unit earlier, so no half character is stored.
+void copy_name(const std::u16string& text, char16_t (&field)[trusted_source_name_units]) {
+    std::size_t units = std::min(text.size(), name_limit);
+    if (units < text.size() && is_high_surrogate(text[units - 1]) && is_low_surrogate(text[units]))
+        --units;
+    std::memcpy(field, text.data(), units * sizeof(char16_t));
+}
+
+void read_notification_type(const TiXmlElement& section, cloudscan_settings& record) {
+    const TiXmlElement* element = child(&section, vocabulary::notification_type);
+    if (element == nullptr) return;
+    read_element_number(element, record.notification_type);
+    if (record.notification_type > 2) record.notification_type = 0;
+}
+
+void read_type(const TiXmlElement& section, cloudscan_settings& record) {
+    std::u16string text;
+    if (!read_element_text(child(&section, vocabulary::type), text)) return;
+    if (text == vocabulary::type_appliance.wide)
+        record.type = 0;
+    else if (text == vocabulary::type_cloud.wide)
+        record.type = 1;
+}
+
+void read_action(const TiXmlElement& remediation, cloudscan_settings& record) {
+    const TiXmlElement* element = child(&remediation, vocabulary::action);
+    if (element == nullptr) return;
+    std::u16string text;
+    read_element_text(element, text);
+    const std::u16string word = lower_case_copy(text);
+    if (word == vocabulary::action_quarantine.wide)
+        record.action = 2;
+    else if (word == vocabulary::action_alert.wide)
+        record.action = 1;
+}
+
+void read_on_error(const TiXmlElement& remediation, cloudscan_settings& record) {
+    const TiXmlElement* element = child(&remediation, vocabulary::on_error);
+    if (element == nullptr) return;
+    std::u16string text;
+    read_element_text(element, text);
+    record.on_error = lower_case_copy(text) == vocabulary::on_error_allow.wide ? 0 : 1;
+}
+
+void read_custom_extensions(const TiXmlElement& group, cloudscan_settings& record) {
+    const TiXmlElement* element = child(&group, vocabulary::custom_extensions);
+    if (element == nullptr) return;
+    std::u16string text;
+    read_element_text(element, text);
+    char16_t* block = nullptr;
+    if (split_comma_list(&block, text.c_str()) == 0) replace_owned_block(record.custom_extensions, block);
+}
+
+// Every child node of the first "trusted_sources" is an entry, whatever its name or kind. The list
+// is replaced only once every entry and the new array are in hand: when memory runs out, the
+// loaded list stays whole.
+void read_trusted_sources(const TiXmlElement& exceptions, cloudscan_settings& record) {
+    const TiXmlNode* list = exceptions.FirstChild(vocabulary::trusted_sources.utf8);
+    if (list == nullptr) return;
+
+    std::vector<entry_block> accepted;
+    std::u16string text;
+    for (const TiXmlNode* candidate = list->FirstChild(); candidate != nullptr;
+         candidate = candidate->NextSibling()) {
+        entry_block entry(static_cast<trusted_source_entry*>(
+            platform::crt_calloc(1, sizeof(trusted_source_entry))));
+        if (entry == nullptr) return;
+        read_element_text(child(candidate, vocabulary::display_name), text);
+        copy_name(text, entry->display_name);
+        read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), text);
+        copy_name(text, entry->common_name);
+        if (entry->display_name[0] != u'\0' && entry->common_name[0] != u'\0')
+            accepted.push_back(std::move(entry));
+    }
+
+    // No entries need no memory: a null array with a count of 0 is an empty list too.
+    auto* array = static_cast<trusted_source_entry*>(
+        platform::crt_calloc(accepted.size(), sizeof(trusted_source_entry)));
+    if (array == nullptr && !accepted.empty()) return;
+    for (std::size_t i = 0; i < accepted.size(); ++i) array[i] = *accepted[i];
+    platform::crt_free(record.trusted_sources);
+    record.trusted_sources = array;
+    record.trusted_source_count = static_cast<uint32_t>(accepted.size());
+}
+
+// Folders and files: candidates merged in a set, each handed to accept_path in ascending order,
+// the accepted set stored. An absent list, or one without usable items, stores an empty list.
+void read_path_list(const TiXmlElement& exceptions, const term& list_name, const term& item_name,
+                    bool folder_paths, char16_t*& field) {
+    std::set<std::u16string> candidates;
+    if (const TiXmlNode* list = exceptions.FirstChild(list_name.utf8)) {
+        std::u16string text;
+        for (const TiXmlNode* node = list->FirstChild(item_name.utf8); node != nullptr;
+             node = node->NextSibling(item_name.utf8)) {
+            const TiXmlElement* item = node->ToElement();
+            if (item == nullptr) continue;
+            read_element_text(item, text);
+            if (folder_paths) {
+                if (text.empty()) continue;
+                if (text.back() != u'\\') text += u'\\';
+            }
+            candidates.insert(text);
+        }
+    }
+    std::set<std::u16string> accepted;
+    // Extracting moves each candidate out of its set without copying it.
+    while (!candidates.empty()) accept_path(accepted, std::move(candidates.extract(candidates.begin()).value()));
+    replace_owned_block(field, multi_string_from_set(accepted));
+}
+
+}  // namespace
+
+bool read_element_text(const TiXmlElement* element, std::u16string& text) {
+    text.clear();
+    if (element == nullptr) return false;
+    const TiXmlNode* only = element->FirstChild();
+    if (only == nullptr || only != element->LastChild() || only->ToText() == nullptr) return false;
+    const wide_block wide(utf8_to_wide(only->Value()));
+    if (wide == nullptr) throw std::bad_alloc();
+    text.assign(wide.get());
+    return true;
+}
+
+bool read_element_number(const TiXmlElement* element, uint32_t& destination) {
+    std::u16string text;
+    const bool has_text = read_element_text(element, text);
+    destination = 0;
+    if (element == nullptr) return false;
+    if (has_text) destination = number_from_text(text.c_str());
+    return true;
+}
+
+bool read_element_flag(const TiXmlElement* element, uint32_t& destination) {
+    std::u16string text;
+    if (!read_element_text(element, text)) return false;
+    if (platform::crt_wcsicmp(text.c_str(), flag_on) == 0)
+        destination = 1;
+    else if (platform::crt_wcsicmp(text.c_str(), flag_off) == 0)
+        destination = 0;
+    return true;
+}
+
+char16_t* multi_string_from_set(const std::set<std::u16string>& strings) {
+    if (strings.empty()) return static_cast<char16_t*>(platform::crt_calloc(2, sizeof(char16_t)));
+    std::size_t units = 1;
+    for (const std::u16string& item : strings) units += item.size() + 1;
+    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
+    if (block == nullptr) return nullptr;
+    std::size_t next = 0;
+    for (const std::u16string& item : strings) {
+        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
+        next += item.size() + 1;
+    }
+    return block;
+}
+
+void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record) {
+    std::memset(&record, 0, sizeof record);
+    cfg_get_cloudscan_settings(&record, 0);
+
+    guarded([&] { read_notification_type(section, record); });
+    read_number_child(&section, vocabulary::detect_level, record.detect_level);
+    guarded([&] { read_type(section, record); });
+    read_number_child(&section, vocabulary::response_timeout, record.response_timeout);
+
+    if (const TiXmlElement* when = child(&section, vocabulary::when)) {
+        read_number_child(when, vocabulary::executables_on_removable_media, record.executables_on_removable_media);
+        read_number_child(when, vocabulary::executables_on_mapped_nw_drives, record.executables_on_mapped_nw_drives);
+        read_number_child(when, vocabulary::web_downloads, record.web_downloads);
+        read_number_child(when, vocabulary::email_downloads, record.email_downloads);
+    }
+
+    if (const TiXmlElement* remediation = child(&section, vocabulary::remediation)) {
+        guarded([&] { read_action(*remediation, record); });
+        guarded([&] { read_on_error(*remediation, record); });
+    }
+
+    if (const TiXmlElement* group = child(&section, vocabulary::submit_by_extensions)) {
+        read_flag_child(group, vocabulary::submit_by_extensions_enabled, record.submit_by_extensions_enabled);
+        read_flag_child(group, vocabulary::use_custom_extensions, record.use_custom_extensions);
+        guarded([&] { read_custom_extensions(*group, record); });
+    }
+
+    if (const TiXmlElement* exceptions = child(&section, vocabulary::exceptions)) {
+        read_number_child(exceptions, vocabulary::exclude_files_from_trusted_sources,
+                          record.exclude_files_from_trusted_sources);
+        read_number_child(exceptions, vocabulary::exclude_files_and_folders, record.exclude_files_and_folders);
+        guarded([&] { read_trusted_sources(*exceptions, record); });
+        guarded([&] {
+            read_path_list(*exceptions, vocabulary::folders, vocabulary::folder, true, record.folders);
+        });
+        guarded([&] { read_path_list(*exceptions, vocabulary::files, vocabulary::file, false, record.files); });
+    }
+}

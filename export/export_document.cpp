@@ -1,4 +1,72 @@
-#include "module/operations.h"
+// The export: the root's cloudscan child of an existing configuration file is replaced by a
+// section built from the current settings, and the file is saved in place.
+#include <tinyxml.h>
 
-// Placeholder until the export lands.
-int export_to_config_file(const char16_t*) { return -1; }
+#include <cstring>
+
+#include "export/section_writer.h"
+#include "module/korvel.h"
+#include "module/log_handle.h"
+#include "module/operations.h"
+#include "platform/codepage.h"
+#include "settings/config_document.h"
+#include "settings/vocabulary.h"
+
+namespace {
+
+// The ANSI path buffer: 260 usable bytes and a NUL that is always there.
+constexpr int path_buffer_bytes = 261;
+
+constexpr char16_t load_failed[] = u"Cannot load file\n";
+constexpr char16_t save_failed[] = u"Failed to create config file (%s)\n";
+
+}  // namespace
+
+int export_to_config_file(const char16_t* config_path) {
+    char path[path_buffer_bytes] = {};
+    bool inexact = false;
+    const int converted = platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1,
+                                                      path, path_buffer_bytes, &inexact);
+    path[path_buffer_bytes - 1] = '\0';
+    // A path that does not fit, or has no exact ANSI form, would name another file: nothing is
+    // loaded, so it fails as a load does.
+    if (converted == 0 || inexact) {
+        log_debug(module_log_handle(), load_failed);
+        return -1;
+    }
+
+    TiXmlDocument document(path);
+    if (!load_config_document(document)) {
+        log_debug(module_log_handle(), load_failed);
+        return -1;
+    }
+    // A document without a root (only a declaration or comments) has nowhere to put the section;
+    // the file is left as it is.
+    TiXmlElement* root = document.RootElement();
+    if (root == nullptr) {
+        log_debug(module_log_handle(), load_failed);
+        return -1;
+    }
+
+    // Only the first direct child named cloudscan goes; a legacy-placed section stays.
+    for (TiXmlNode* child = root->IterateChildren(nullptr); child != nullptr;
+         child = root->IterateChildren(child)) {
+        if (std::strcmp(child->Value(), vocabulary::section.utf8) == 0) {
+            root->RemoveChild(child);
+            break;
+        }
+    }
+
+    {
+        const TiXmlElement fresh_section(vocabulary::section.utf8);
+        TiXmlNode* inserted = root->InsertEndChild(fresh_section);
+        TiXmlElement* section = inserted != nullptr ? inserted->ToElement() : nullptr;
+        if (section != nullptr) write_cloudscan_section(section);
+    }
+
+    if (!save_config_document(document)) {
+        log_debug_fmt(module_log_handle(), save_failed, config_path);
+        return -1;
+    }
+    return 0;
+}

@@ -1,4 +1,5 @@
-// Files on POSIX: the replacement is a temporary file beside the target, fsync'd and renamed.
+// Files on POSIX: the replacement is a temporary file beside the target, synced to disk and
+// renamed over it.
 #include "platform/file.h"
 
 #include <fcntl.h>
@@ -6,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -15,15 +15,50 @@
 namespace platform {
 namespace {
 
-struct fd_closer {
-    int fd;
-    ~fd_closer() {
-        if (fd >= 0) ::close(fd);
+class descriptor {
+public:
+    explicit descriptor(int fd) : fd_(fd) {}
+    ~descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result: a failed close can mean lost data.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The temporary file is removed on every way out unless it was renamed into place.
+class temporary_name {
+public:
+    explicit temporary_name(std::string name) : name_(std::move(name)) {}
+    ~temporary_name() {
+        if (!kept_) ::unlink(name_.c_str());
+    }
+    temporary_name(const temporary_name&) = delete;
+    temporary_name& operator=(const temporary_name&) = delete;
+    char* data() { return name_.data(); }
+    const char* c_str() const { return name_.c_str(); }
+    void keep() { kept_ = true; }
+
+private:
+    std::string name_;
+    bool kept_ = false;
 };
 
 struct stream_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+struct malloc_deleter {
+    void operator()(char* block) const { std::free(block); }
 };
 
 // The stream's writes go through here, so a failing write can be injected at the seam.
@@ -47,11 +82,10 @@ ssize_t write_cookie(void* cookie, const char* data, size_t size) {
 
 int close_cookie(void*) { return 0; }  // the descriptor is closed by its owner
 
-// The file a path finally names, symbolic links followed; the path itself when it names nothing.
+// The file a path finally names, every symbolic link followed; empty when it names nothing.
 std::string resolve_target(const char* path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved) != nullptr) return resolved;
-    return path;
+    std::unique_ptr<char, malloc_deleter> resolved(::realpath(path, nullptr));
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 std::string directory_of(const std::string& path) {
@@ -61,61 +95,80 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Writes the new contents into the open temporary file and makes them durable, with the
+// original's owner, group and permission bits; false on the first failure.
+bool fill_temporary(descriptor& file, const struct stat& original,
+                    const std::function<bool(std::FILE* stream)>& write) {
+    int fd = file.get();
+    bool written = false;
+    {
+        const cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
+        std::unique_ptr<std::FILE, stream_closer> stream(::fopencookie(&fd, "w", functions));
+        if (!stream) return false;
+        written = write(stream.get()) && std::ferror(stream.get()) == 0 &&
+                  std::fflush(stream.get()) == 0;
+        written = std::fclose(stream.release()) == 0 && written;
+    }
+    if (!written) return false;
+    // Who may read and write the file stays as it was. The owner goes first: changing it clears
+    // set-user-ID and set-group-ID bits, which the mode then restores.
+    struct stat created;
+    if (::fstat(fd, &created) != 0) return false;
+    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
+        ::fchown(fd, original.st_uid, original.st_gid) != 0) {
+        return false;
+    }
+    if (::fchmod(fd, original.st_mode & 07777) != 0) return false;
+    if (fault_injected(fault_point::file_flush) || ::fsync(fd) != 0) return false;
+    return file.close();
+}
+
 }  // namespace
 
 bool read_whole_file(const char* path, std::string& contents) {
-    fd_closer file{::open(path, O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return false;
+    descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) return false;
     struct stat info;
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    contents.clear();
-    contents.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) return true;
-        contents.append(buffer, static_cast<size_t>(n));
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
     }
+    contents = std::move(bytes);
+    return true;
 }
 
 bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write) {
     const std::string target = resolve_target(path);
+    if (target.empty()) return false;
     struct stat original;
     if (::stat(target.c_str(), &original) != 0 || !S_ISREG(original.st_mode)) return false;
-    // Renaming needs only the directory's permission; the file's own must be honoured too.
-    if (::access(target.c_str(), W_OK) != 0) return false;
+    // Renaming needs only the directory's permission; the file's own is honoured as well, for the
+    // effective user as an in-place write would be.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
 
-    std::string temporary = directory_of(target) + "/.cloudscan-XXXXXX";
-    fd_closer file{::mkstemp(temporary.data())};
-    if (file.fd < 0) return false;
-    bool written = false;
-    {
-        cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
-        std::unique_ptr<std::FILE, stream_closer> stream(fopencookie(&file.fd, "w", functions));
-        if (stream) {
-            written = write(stream.get()) && std::ferror(stream.get()) == 0 &&
-                      std::fflush(stream.get()) == 0;
-            written = std::fclose(stream.release()) == 0 && written;
-        }
+    const std::string directory = directory_of(target);
+    temporary_name temporary(directory + "/.cloudscan-XXXXXX");
+    descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) return false;
+    if (!fill_temporary(file, original, write)) return false;
+    if (fault_injected(fault_point::file_rename) || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        return false;
     }
-    written = written && !fault_injected(fault_point::file_flush) &&
-              ::fchmod(file.fd, original.st_mode & 07777) == 0 && ::fsync(file.fd) == 0;
-    const int fd = file.fd;
-    file.fd = -1;
-    written = ::close(fd) == 0 && written;
-    if (written && !fault_injected(fault_point::file_rename) &&
-        ::rename(temporary.c_str(), target.c_str()) == 0) {
-        // Make the rename itself durable.
-        fd_closer directory{::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        if (directory.fd >= 0) ::fsync(directory.fd);
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
+    temporary.keep();
+    // Make the rename itself durable; the file is already replaced, so a failure here is not one
+    // of the replacement.
+    descriptor directory_handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory_handle.get() >= 0) ::fsync(directory_handle.get());
+    return true;
 }
 
 }  // namespace platform

@@ -1,0 +1,26 @@
+// UTF-16 text helpers of the section writer: conversion to the document's UTF-8, printf-style
+// formatting and the comma form of a multi-string.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/heap.h"
+
+struct crt_block_deleter {
+    void operator()(void* block) const { platform::crt_free(block); }
+};
+
+// A NUL-terminated UTF-8 string on the runtime heap.
+using utf8_text = std::unique_ptr<char[], crt_block_deleter>;
+
+// A UTF-8 copy of the NUL-terminated `text`: empty when the conversion reports no length, null
+// only when memory is exhausted. A lone surrogate becomes U+FFFD.
+utf8_text wide_to_utf8(const char16_t* text);
+
+// printf-style formatting into a new wide string. Conversions: %s (const char16_t*), %d and %u
+// with an optional l (long), %%. A null format gives an empty string.
+std::u16string format_wide_string(const char16_t* format, ...);
+
+// The items of a multi-string joined with "," and no blanks; a null or empty list gives "".
+std::u16string join_multi_string(const char16_t* list);

@@ -1,0 +1,150 @@
+#include "host/cli/command_line.h"
+
+#include <cstddef>
+
+namespace cli {
+namespace {
+
+struct subcommand {
+    const char* word;
+    command_line::action what;
+    std::size_t operands;
+    const char* operand_names;
+};
+
+constexpr subcommand subcommands[] = {
+    {"export", command_line::action::export_file, 1, "FILE"},
+    {"import", command_line::action::import_file, 1, "FILE"},
+    {"run", command_line::action::run_operation, 2, "OPERATION FILE"},
+    {"show", command_line::action::show, 0, ""},
+};
+
+// "--registry FILE" or "--registry=FILE"; false when `argument` is not this option.
+bool take_value(const std::vector<std::string>& arguments, std::size_t& index,
+                const std::string& option, std::optional<std::string>& value, std::string& error) {
+    const std::string& argument = arguments[index];
+    if (argument == option) {
+        if (index + 1 >= arguments.size()) {
+            if (error.empty()) error = option + " needs a value";
+            return true;
+        }
+        value = arguments[++index];
+    } else if (argument.compare(0, option.size() + 1, option + "=") == 0) {
+        value = argument.substr(option.size() + 1);
+    } else {
+        return false;
+    }
+    if (value->empty() && error.empty()) error = option + " needs a value";
+    return true;
+}
+
+}  // namespace
+
+std::optional<command_line> parse_command_line(const std::vector<std::string>& arguments,
+                                               std::string& error) {
+    command_line parsed;
+    bool help = false;
+    bool version = false;
+    bool options_ended = false;
+    std::vector<std::string> operands;
+    error.clear();
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
+        if (!is_option) {
+            operands.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help" || argument == "-h") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else if (argument == "--json") {
+            parsed.json = true;
+        } else if (argument == "--dry-run") {
+            parsed.dry_run = true;
+        } else if (take_value(arguments, i, "--registry", parsed.registry, error) ||
+                   take_value(arguments, i, "--module", parsed.module, error)) {
+            // the value is taken; a missing one has set `error`
+        } else if (error.empty()) {
+            error = "unknown option " + argument;
+        }
+    }
+    // --help and --version answer whatever else the line holds.
+    if (help) {
+        parsed.what = command_line::action::help;
+        error.clear();
+        return parsed;
+    }
+    if (version) {
+        parsed.what = command_line::action::version;
+        error.clear();
+        return parsed;
+    }
+    if (!error.empty()) return std::nullopt;
+
+    if (operands.empty()) {
+        error = "no command given";
+        return std::nullopt;
+    }
+    const subcommand* chosen = nullptr;
+    for (const subcommand& candidate : subcommands) {
+        if (operands[0] == candidate.word) chosen = &candidate;
+    }
+    if (chosen == nullptr) {
+        error = "unknown command " + operands[0];
+        return std::nullopt;
+    }
+    const std::size_t given = operands.size() - 1;
+    if (given != chosen->operands) {
+        error = std::string(chosen->word) +
+                (chosen->operands == 0 ? " takes no operands"
+                                       : std::string(" needs ") + chosen->operand_names) +
+                (given > chosen->operands ? " (too many given)" : "");
+        return std::nullopt;
+    }
+    parsed.what = chosen->what;
+    if (parsed.json && parsed.what != command_line::action::show) {
+        error = "--json goes with show only";
+        return std::nullopt;
+    }
+    if (parsed.dry_run && parsed.what != command_line::action::import_file) {
+        error = "--dry-run goes with import only";
+        return std::nullopt;
+    }
+    if (parsed.what == command_line::action::run_operation) {
+        parsed.operation = operands[1];
+        parsed.file = operands[2];
+    } else if (chosen->operands == 1) {
+        parsed.file = operands[1];
+    }
+    return parsed;
+}
+
+const char* usage_text() {
+    return "Usage: cloudscan-config [OPTIONS] COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Exports and imports the cloud-scan section of a configuration document through the\n"
+           "configuration module, the way the product's configuration host does.\n"
+           "\n"
+           "Commands:\n"
+           "  export FILE               write the current settings into FILE's cloudscan section\n"
+           "  import [--dry-run] FILE   import FILE's cloudscan section and print what changed;\n"
+           "                            with --dry-run, against a temporary copy of the registry\n"
+           "                            file, leaving the real settings untouched\n"
+           "  run OPERATION FILE        call AdvancedOp: \"export-install\" exports, any other\n"
+           "                            word imports\n"
+           "  show [--json]             print the current settings (--json: as one JSON object)\n"
+           "\n"
+           "Options:\n"
+           "  --registry FILE   the registry file to use (sets CLOUDSCAN_REGISTRY)\n"
+           "  --module PATH     the module to load instead of the one beside the command\n"
+           "  --help            print this help\n"
+           "  --version         print the version\n"
+           "\n"
+           "Exit status: 0 when the module returned 0, 1 when it returned -1, 2 for a usage\n"
+           "error or a module that cannot be loaded.\n";
+}
+
+}  // namespace cli

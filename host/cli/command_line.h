@@ -1,0 +1,29 @@
+// The command's arguments: global options, one subcommand and its operands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct command_line {
+    enum class action { help, version, export_file, import_file, run_operation, show };
+
+    action what = action::help;
+    std::optional<std::string> registry;  // --registry FILE
+    std::optional<std::string> module;    // --module PATH
+    bool json = false;                    // show --json
+    bool dry_run = false;                 // import --dry-run
+    std::string operation;                // run OPERATION FILE
+    std::string file;                     // export, import, run
+};
+
+// Null on a usage error, `error` then saying what is wrong. Options may stand before or after
+// the subcommand; "--" ends them.
+std::optional<command_line> parse_command_line(const std::vector<std::string>& arguments,
+                                               std::string& error);
+
+const char* usage_text();
+
+}  // namespace cli

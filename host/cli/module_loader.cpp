@@ -1,0 +1,77 @@
+#include "host/cli/module_loader.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<loaded_module> loaded_module::load(const std::string& path, std::string& error) {
+    std::string reason;
+    void* handle = system_loader::open_library(path, reason);
+    if (handle == nullptr) {
+        error = "cannot load the module " + path + ": " + reason;
+        return nullptr;
+    }
+    std::unique_ptr<loaded_module> module(new loaded_module(handle));
+
+    std::string missing;
+    auto find = [&](const char* name) {
+        void* symbol = system_loader::find_symbol(handle, name);
+        if (symbol == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        return symbol;
+    };
+    module->export_to_xml = reinterpret_cast<export_to_xml_entry>(find("ExportToXml"));
+    module->import_from_xml = reinterpret_cast<import_from_xml_entry>(find("ImportFromXml"));
+    module->advanced_op = reinterpret_cast<advanced_op_entry>(find("AdvancedOp"));
+    if (!missing.empty()) {
+        const bool several = missing.find(',') != std::string::npos;
+        error = "the module " + path + " lacks the export" + (several ? "s " : " ") + missing;
+        return nullptr;
+    }
+    return module;
+}
+
+loaded_module::~loaded_module() { system_loader::close_library(handle_); }
+
+std::vector<std::string> default_module_candidates() {
+    const std::string directory = system_loader::executable_directory();
+    if (directory.empty()) return {};
+    const fs::path here = fs::u8path(directory);
+    const fs::path file = fs::u8path(system_loader::module_file_name());
+    // Installed: bin/ and the library directory of the prefix; the build tree keeps the same
+    // bin/ and lib/ layout. Last, the executable's own directory, as on Windows.
+    std::vector<fs::path> places = {here / fs::u8path(CLOUDSCAN_LIBDIR_FROM_BINDIR) / file,
+                                    here / ".." / "lib" / file, here / file};
+    std::vector<std::string> candidates;
+    for (const fs::path& place : places) {
+        const std::string text = place.lexically_normal().u8string();
+        bool seen = false;
+        for (const std::string& earlier : candidates) seen = seen || earlier == text;
+        if (!seen) candidates.push_back(text);
+    }
+    return candidates;
+}
+
+std::string find_default_module(std::string& error) {
+    const std::vector<std::string> candidates = default_module_candidates();
+    for (const std::string& candidate : candidates) {
+        std::error_code ignored;
+        if (fs::is_regular_file(fs::u8path(candidate), ignored)) return candidate;
+    }
+    error = std::string("cannot find the module ") + system_loader::module_file_name();
+    if (candidates.empty()) {
+        error += ": the command's own directory is unknown";
+    } else {
+        error += " beside the command (looked for ";
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            error += (i == 0 ? "" : ", ") + candidates[i];
+        }
+        error += ")";
+    }
+    error += "; name it with --module PATH";
+    return {};
+}
+
+}  // namespace cli

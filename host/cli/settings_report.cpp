@@ -1,0 +1,169 @@
+#include "host/cli/settings_report.h"
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+namespace {
+
+// Quoted so that blanks at the ends of a path show; control characters are spelt out.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string count_of(std::size_t count, const char* one, const char* many) {
+    if (count == 0) return "none";
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string source_text(const trusted_source& source) {
+    return quoted(source.display_name) + ", common name " + quoted(source.common_name);
+}
+
+// The value on the setting's own line: a number with its word, or the size of a list.
+std::string headline_value(const setting& s) {
+    switch (s.shape) {
+    case setting::kind::number:
+        return s.meaning.empty() ? std::to_string(s.number)
+                                 : std::to_string(s.number) + " (" + s.meaning + ")";
+    case setting::kind::list:
+        return count_of(s.items.size(), "item", "items");
+    case setting::kind::sources:
+        return count_of(s.sources.size(), "entry", "entries");
+    }
+    return {};
+}
+
+void print_elements(std::ostream& out, const setting& s, const char* prefix) {
+    for (const std::string& item : s.items) out << prefix << quoted(item) << '\n';
+    for (const trusted_source& source : s.sources) out << prefix << source_text(source) << '\n';
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_value(const setting& s, const std::string& indent) {
+    switch (s.shape) {
+    case setting::kind::number:
+        return std::to_string(s.number);
+    case setting::kind::list: {
+        if (s.items.empty()) return "[]";
+        std::string out = "[";
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            out += (i == 0 ? "\n" : ",\n") + indent + "  " + json_string(s.items[i]);
+        }
+        return out + "\n" + indent + "]";
+    }
+    case setting::kind::sources: {
+        if (s.sources.empty()) return "[]";
+        std::string out = "[";
+        for (std::size_t i = 0; i < s.sources.size(); ++i) {
+            out += (i == 0 ? "\n" : ",\n") + indent + "  {\"display_name\": " +
+                   json_string(s.sources[i].display_name) +
+                   ", \"common_name\": " + json_string(s.sources[i].common_name) + "}";
+        }
+        return out + "\n" + indent + "]";
+    }
+    }
+    return "null";
+}
+
+}  // namespace
+
+void print_settings(std::ostream& out, const settings_snapshot& settings) {
+    for (const setting& s : settings) {
+        out << s.path() << ": " << headline_value(s) << '\n';
+        print_elements(out, s, "  ");
+    }
+}
+
+void print_settings_json(std::ostream& out, const settings_snapshot& settings) {
+    out << "{";
+    const std::string* open_group = nullptr;
+    bool first_in_object = true;
+    for (const setting& s : settings) {
+        if (open_group != nullptr && *open_group != s.group) {
+            out << "\n  }";
+            open_group = nullptr;
+            first_in_object = false;
+        }
+        if (open_group == nullptr && !s.group.empty()) {
+            out << (first_in_object ? "\n" : ",\n") << "  " << json_string(s.group) << ": {";
+            open_group = &s.group;
+            first_in_object = true;
+        }
+        const std::string indent = open_group != nullptr ? "    " : "  ";
+        out << (first_in_object ? "\n" : ",\n") << indent << json_string(s.name) << ": "
+            << json_value(s, indent);
+        first_in_object = false;
+    }
+    if (open_group != nullptr) out << "\n  }";
+    out << "\n}\n";
+}
+
+std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
+                                const settings_snapshot& after, import_mode mode) {
+    std::size_t changed = 0;
+    std::string lines;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        const setting& old_value = before[i];
+        const setting& new_value = after[i];
+        if (old_value.same_value(new_value)) continue;
+        ++changed;
+        lines += "  " + new_value.path() + ": " + headline_value(old_value) + " -> " +
+                 headline_value(new_value) + "\n";
+        for (const std::string& item : old_value.items) lines += "    - " + quoted(item) + "\n";
+        for (const trusted_source& source : old_value.sources)
+            lines += "    - " + source_text(source) + "\n";
+        for (const std::string& item : new_value.items) lines += "    + " + quoted(item) + "\n";
+        for (const trusted_source& source : new_value.sources)
+            lines += "    + " + source_text(source) + "\n";
+    }
+
+    const bool dry = mode == import_mode::dry_run;
+    if (changed == 0) {
+        out << (dry ? "Nothing would change (dry run: the registry file is left as it was).\n"
+                    : "Nothing changed.\n");
+        return 0;
+    }
+    out << changed << (changed == 1 ? " setting " : " settings ")
+        << (dry ? "would change (dry run: the registry file is left as it was):\n"
+                : "changed:\n")
+        << lines;
+    return changed;
+}
+
+}  // namespace cli

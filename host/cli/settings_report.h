@@ -1,0 +1,24 @@
+// What the command prints about the settings: `show` as text or JSON, and the report of what an
+// import changed.
+#pragma once
+
+#include <ostream>
+
+#include "host/cli/settings_snapshot.h"
+
+namespace cli {
+
+// One line a setting; a list or the trusted sources follow their line in full, one item a line.
+void print_settings(std::ostream& out, const settings_snapshot& settings);
+
+// One JSON object; groups of the section are nested objects, lists are arrays.
+void print_settings_json(std::ostream& out, const settings_snapshot& settings);
+
+enum class import_mode { applied, dry_run };
+
+// Every setting whose value differs, with its old and new value, or that nothing changed.
+// Returns the number of settings that differ.
+std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
+                                const settings_snapshot& after, import_mode mode);
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#include "host/cli/utf16.h"
+
+#include <climits>
+
+#include "platform/codepage.h"
+
+namespace cli {
+
+std::string to_utf8(std::u16string_view text) {
+    if (text.empty() || text.size() > INT_MAX / 3) return {};
+    const int units = static_cast<int>(text.size());
+    const int bytes = platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units,
+                                                  nullptr, 0, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data(), bytes,
+                                nullptr);
+    return out;
+}
+
+std::optional<std::u16string> from_utf8(std::string_view text) {
+    if (text.empty()) return std::u16string();
+    if (text.size() > INT_MAX) return std::nullopt;
+    const int bytes = static_cast<int>(text.size());
+    const int units =
+        platform::multibyte_to_wide(platform::code_page::utf8, text.data(), bytes, nullptr, 0);
+    if (units <= 0) return std::nullopt;
+    std::u16string out(static_cast<std::size_t>(units), u'\0');
+    platform::multibyte_to_wide(platform::code_page::utf8, text.data(), bytes, out.data(), units);
+    // Invalid sequences come back as U+FFFD; only a text that converts back unchanged is exact.
+    if (to_utf8(out) != text) return std::nullopt;
+    return out;
+}
+
+}  // namespace cli

@@ -1,7 +1,177 @@
+// The registry functions over the text file: handles name a key by its path and remember the
+// access they were opened with; every call reads the file anew and every change is a transaction.
 #include "host/registry/registry_api.h"
-// Placeholder until the registry stand-in lands.
-extern "C" int32_t RegOpenKeyExW(HKEY, const char16_t*, uint32_t, uint32_t, HKEY*) { return 2; }
-extern "C" int32_t RegCreateKeyExW(HKEY, const char16_t*, uint32_t, char16_t*, uint32_t, uint32_t, void*, HKEY*, uint32_t*) { return 5; }
-extern "C" int32_t RegSetValueExW(HKEY, const char16_t*, uint32_t, uint32_t, const uint8_t*, uint32_t) { return 5; }
-extern "C" int32_t RegQueryValueExW(HKEY, const char16_t*, uint32_t*, uint32_t*, uint8_t*, uint32_t*) { return 2; }
-extern "C" int32_t RegCloseKey(HKEY) { return 0; }
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_set>
+
+#include "host/registry/key_tree.h"
+#include "host/registry/status.h"
+#include "host/registry/store.h"
+
+namespace registry {
+namespace {
+
+constexpr uint32_t key_query_value = 0x0001;
+constexpr uint32_t key_set_value = 0x0002;
+constexpr uint32_t key_create_sub_key = 0x0004;
+constexpr uint32_t key_all_access = 0xF003F;
+constexpr uint32_t created_new_key = 1;      // REG_CREATED_NEW_KEY
+constexpr uint32_t opened_existing_key = 2;  // REG_OPENED_EXISTING_KEY
+
+struct open_key {
+    key_path path;
+    uint32_t access;
+};
+
+// Every handle handed out and not yet closed; anything else is refused with 6, not dereferenced.
+class handle_table {
+public:
+    HKEY add(open_key opened) {
+        auto* entry = new open_key(std::move(opened));
+        std::lock_guard<std::mutex> hold(guard_);
+        live_.insert(entry);
+        return reinterpret_cast<HKEY>(entry);
+    }
+
+    // A copy, so that a close on another thread cannot pull the key from under a call.
+    std::optional<open_key> find(HKEY handle) {
+        if (handle == platform::local_machine_key()) return open_key{{}, key_all_access};
+        std::lock_guard<std::mutex> hold(guard_);
+        auto found = live_.find(reinterpret_cast<open_key*>(handle));
+        if (found == live_.end()) return std::nullopt;
+        return **found;
+    }
+
+    bool remove(HKEY handle) {
+        open_key* entry = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(guard_);
+            auto found = live_.find(reinterpret_cast<open_key*>(handle));
+            if (found == live_.end()) return false;
+            entry = *found;
+            live_.erase(found);
+        }
+        delete entry;
+        return true;
+    }
+
+private:
+    std::mutex guard_;
+    std::unordered_set<open_key*> live_;
+};
+
+handle_table& handles() {
+    static handle_table* table = new handle_table;  // outlives every static destructor
+    return *table;
+}
+
+bool asks_for_write(uint32_t access) { return (access & (key_set_value | key_create_sub_key)) != 0; }
+
+key_path joined(const key_path& parent, const char16_t* sub_key) {
+    key_path path = parent;
+    for (auto& name : split_path(sub_key)) path.push_back(std::move(name));
+    return path;
+}
+
+std::u16string value_name(const char16_t* name) { return name == nullptr ? std::u16string() : name; }
+
+}  // namespace
+}  // namespace registry
+
+using namespace registry;
+
+extern "C" int32_t RegOpenKeyExW(HKEY parent, const char16_t* sub_key, uint32_t /*options*/,
+                                 uint32_t access, HKEY* result) {
+    if (result == nullptr) return status_invalid_parameter;
+    *result = nullptr;
+    const auto base = handles().find(parent);
+    if (!base) return status_invalid_handle;
+    const std::string file = registry_file_path();
+    if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+    key_path path = joined(base->path, sub_key);
+    const int32_t status = read_registry(file, [&](const key& root) {
+        return find_key(root, path) ? status_success : status_not_found;
+    });
+    if (status == status_success) *result = handles().add({std::move(path), access});
+    return status;
+}
+
+extern "C" int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_t /*reserved*/,
+                                   char16_t* /*key_class*/, uint32_t /*options*/, uint32_t access,
+                                   void* /*security_attributes*/, HKEY* result,
+                                   uint32_t* disposition) {
+    if (result == nullptr || sub_key == nullptr) return status_invalid_parameter;
+    *result = nullptr;
+    const auto base = handles().find(parent);
+    if (!base) return status_invalid_handle;
+    const std::string file = registry_file_path();
+    if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+    key_path path = joined(base->path, sub_key);
+    // An existing key is only opened, so a process that may not write can still create-open it.
+    bool created = false;
+    int32_t status = read_registry(file, [&](const key& root) {
+        return find_key(root, path) ? status_success : status_not_found;
+    });
+    if (status == status_not_found) {
+        status = change_registry(file, [&](key& root, bool& changed) {
+            if (find_key(root, path)) return status_success;
+            if ((base->access & key_create_sub_key) == 0) return status_access_denied;
+            key* current = &root;
+            for (const auto& name : path) current = current->child(name, true);
+            created = changed = true;
+            return status_success;
+        });
+    }
+    if (status != status_success) return status;
+    if (disposition != nullptr) *disposition = created ? created_new_key : opened_existing_key;
+    *result = handles().add({std::move(path), access});
+    return status_success;
+}
+
+extern "C" int32_t RegSetValueExW(HKEY handle, const char16_t* name, uint32_t /*reserved*/,
+                                  uint32_t type, const uint8_t* data, uint32_t size) {
+    const auto opened = handles().find(handle);
+    if (!opened) return status_invalid_handle;
+    if ((opened->access & key_set_value) == 0) return status_access_denied;
+    if (data == nullptr && size != 0) return status_invalid_parameter;
+    std::vector<uint8_t> bytes(data, data + size);
+    return change_registry(registry_file_path(), [&](key& root, bool& changed) {
+        key* target = find_key(root, opened->path);
+        if (target == nullptr) return status_key_deleted;
+        changed = target->set_value(value_name(name), type, std::move(bytes));
+        return status_success;
+    });
+}
+
+extern "C" int32_t RegQueryValueExW(HKEY handle, const char16_t* name, uint32_t* reserved,
+                                    uint32_t* type, uint8_t* data, uint32_t* size) {
+    const auto opened = handles().find(handle);
+    if (!opened) return status_invalid_handle;
+    if (reserved != nullptr || (data != nullptr && size == nullptr)) return status_invalid_parameter;
+    if ((opened->access & key_query_value) == 0) return status_access_denied;
+    return read_registry(registry_file_path(), [&](const key& root) {
+        const key* target = find_key(root, opened->path);
+        if (target == nullptr) return status_key_deleted;
+        const value* found = target->find_value(value_name(name));
+        if (found == nullptr) return status_not_found;
+        if (type != nullptr) *type = found->type;
+        if (size == nullptr) return status_success;
+        const auto needed = static_cast<uint32_t>(found->data.size());
+        // With no buffer the call only measures, as on Windows.
+        if (data != nullptr && *size < needed) {
+            *size = needed;
+            return status_more_data;
+        }
+        if (data != nullptr && needed != 0) std::memcpy(data, found->data.data(), needed);
+        *size = needed;
+        return status_success;
+    });
+}
+
+extern "C" int32_t RegCloseKey(HKEY handle) {
+    if (handle == platform::local_machine_key()) return status_success;
+    return handles().remove(handle) ? status_success : status_invalid_handle;
+}

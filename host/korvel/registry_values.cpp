@@ -1,0 +1,79 @@
+#include "host/korvel/registry_values.h"
+
+#include <cstring>
+
+namespace korvel {
+
+int32_t read_dword(HKEY key, const char16_t* name, uint32_t& number) {
+    uint32_t type = 0;
+    uint32_t data = 0;
+    uint32_t size = sizeof data;
+    const int32_t status = platform::reg_query_value(key, name, &type, &data, &size);
+    if (status == platform::reg_more_data) return invalid_data;
+    if (status != platform::reg_success) return status;
+    if (type != platform::reg_dword || size != sizeof data) return invalid_data;
+    number = data;
+    return platform::reg_success;
+}
+
+int32_t write_dword(HKEY key, const char16_t* name, uint32_t number) {
+    return platform::reg_set_value(key, name, platform::reg_dword, &number, sizeof number);
+}
+
+int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& block) {
+    // Another process may grow the value between the measure and the read: measure again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        uint32_t type = 0;
+        uint32_t size = 0;
+        int32_t status = platform::reg_query_value(key, name, &type, nullptr, &size);
+        if (status != platform::reg_success && status != platform::reg_more_data) return status;
+        if (type != platform::reg_multi_sz) return invalid_data;
+        // Room for the bytes, rounded up to whole units, and two NULs that stay zero.
+        const std::size_t units = (size + 1) / 2 + 2;
+        heap_block<char16_t> fresh(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
+        if (!fresh) return out_of_memory;
+        status = platform::reg_query_value(key, name, &type, fresh.get(), &size);
+        if (status == platform::reg_more_data) continue;
+        if (status != platform::reg_success) return status;
+        if (type != platform::reg_multi_sz) return invalid_data;
+        block = std::move(fresh);
+        return platform::reg_success;
+    }
+    return platform::reg_more_data;
+}
+
+int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items) {
+    std::u16string units;
+    for (const auto& item : items) {
+        units += item;
+        units.push_back(u'\0');
+    }
+    units.push_back(u'\0');
+    return platform::reg_set_value(key, name, platform::reg_multi_sz, units.data(),
+                                   static_cast<uint32_t>(units.size() * sizeof(char16_t)));
+}
+
+std::vector<std::u16string> items_of(const char16_t* block) {
+    std::vector<std::u16string> items;
+    if (block == nullptr) return items;
+    while (*block != u'\0') {
+        items.emplace_back(block);
+        block += items.back().size() + 1;
+    }
+    return items;
+}
+
+heap_block<char16_t> make_block(const std::vector<std::u16string>& items) {
+    std::size_t units = 1;
+    for (const auto& item : items) units += item.size() + 1;
+    heap_block<char16_t> block(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
+    if (!block) return block;
+    char16_t* next = block.get();
+    for (const auto& item : items) {
+        std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
+        next += item.size() + 1;
+    }
+    return block;
+}
+
+}  // namespace korvel

@@ -1,0 +1,202 @@
+// The cloud-scan settings: the product's defaults, and the record stored as values below the
+// settings key, one per field. These value names are this library's storage format: the record's
+// field names, not the configuration document's element names.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/korvel/registry_values.h"
+#include "module/korvel.h"
+
+namespace korvel {
+namespace {
+
+constexpr const char16_t* settings_key = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+// Written by the module itself, never by cfg_set_cloudscan_settings_to_key.
+constexpr const char16_t* enabled_value = u"enabled";
+constexpr const char16_t* trusted_sources_value = u"trusted_sources";
+constexpr int32_t failed = 1;
+
+struct number_field {
+    const char16_t* name;
+    uint32_t cloudscan_settings::*member;
+    uint32_t default_value;
+};
+
+constexpr number_field number_fields[] = {
+    {u"detect_level", &cloudscan_settings::detect_level, 3},
+    {u"response_timeout", &cloudscan_settings::response_timeout, 30},
+    {u"executables_on_removable_media", &cloudscan_settings::executables_on_removable_media, 1},
+    {u"executables_on_mapped_nw_drives", &cloudscan_settings::executables_on_mapped_nw_drives, 1},
+    {u"web_downloads", &cloudscan_settings::web_downloads, 1},
+    {u"email_downloads", &cloudscan_settings::email_downloads, 1},
+    {u"type", &cloudscan_settings::type, 1},          // cloud
+    {u"action", &cloudscan_settings::action, 2},      // quarantine
+    {u"on_error", &cloudscan_settings::on_error, 1},  // block
+    {u"exclude_files_from_trusted_sources", &cloudscan_settings::exclude_files_from_trusted_sources, 0},
+    {u"notification_type", &cloudscan_settings::notification_type, 1},
+    {u"exclude_files_and_folders", &cloudscan_settings::exclude_files_and_folders, 0},
+    {u"submit_by_extensions_enabled", &cloudscan_settings::submit_by_extensions_enabled, 0},
+    {u"use_custom_extensions", &cloudscan_settings::use_custom_extensions, 0},
+};
+constexpr uint32_t default_enabled = 1;
+
+struct list_field {
+    const char16_t* name;
+    char16_t* cloudscan_settings::*member;
+};
+
+constexpr list_field list_fields[] = {
+    {u"custom_extensions", &cloudscan_settings::custom_extensions},
+    {u"files", &cloudscan_settings::files},
+    {u"folders", &cloudscan_settings::folders},
+};
+
+const std::vector<std::u16string>& default_list(char16_t* cloudscan_settings::*member) {
+    static const std::vector<std::u16string> extensions{u"exe", u"dll", u"js", u"vbs", u"ps1"};
+    static const std::vector<std::u16string> none;
+    return member == &cloudscan_settings::custom_extensions ? extensions : none;
+}
+
+// A name field up to its NUL, at most the 260 characters the field holds.
+std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
+    const char16_t* end = std::find(field, field + trusted_source_name_units - 1, u'\0');
+    return std::u16string(field, end);
+}
+
+void put_name(char16_t (&field)[trusted_source_name_units], const std::u16string& name) {
+    const std::size_t units = std::min(name.size(), trusted_source_name_units - 1);
+    std::memcpy(field, name.data(), units * sizeof(char16_t));
+}
+
+// Trusted sources are stored as one REG_MULTI_SZ of display name, common name, display name, ...
+// An entry with an empty name cannot be stored that way and is not a trusted source anyway.
+std::vector<std::u16string> trusted_source_items(const cloudscan_settings& record) {
+    std::vector<std::u16string> items;
+    if (record.trusted_sources == nullptr) return items;
+    for (uint32_t i = 0; i < record.trusted_source_count; ++i) {
+        std::u16string display = name_of(record.trusted_sources[i].display_name);
+        std::u16string common = name_of(record.trusted_sources[i].common_name);
+        if (display.empty() || common.empty()) continue;
+        items.push_back(std::move(display));
+        items.push_back(std::move(common));
+    }
+    return items;
+}
+
+int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
+    heap_block<char16_t> block;
+    const int32_t status = read_multi_string(key, trusted_sources_value, block);
+    if (status != platform::reg_success) return status;
+    const std::vector<std::u16string> items = items_of(block.get());
+    const std::size_t count = items.size() / 2;  // a display name without its common name is dropped
+    heap_block<trusted_source_entry> entries;
+    if (count > 0) {
+        entries.reset(static_cast<trusted_source_entry*>(
+            platform::crt_calloc(count, sizeof(trusted_source_entry))));
+        if (!entries) return out_of_memory;
+        for (std::size_t i = 0; i < count; ++i) {
+            put_name(entries.get()[i].display_name, items[2 * i]);
+            put_name(entries.get()[i].common_name, items[2 * i + 1]);
+        }
+    }
+    platform::crt_free(record.trusted_sources);
+    record.trusted_sources = entries.release();
+    record.trusted_source_count = static_cast<uint32_t>(count);
+    return platform::reg_success;
+}
+
+// Keeps the first failure; a value that is simply not there is no failure.
+void note(int32_t& result, int32_t status) {
+    if (result == platform::reg_success && status != platform::reg_success &&
+        status != platform::reg_not_found)
+        result = status;
+}
+
+int32_t fill_defaults(cloudscan_settings& record) {
+    heap_block<char16_t> lists[std::size(list_fields)];
+    for (std::size_t i = 0; i < std::size(list_fields); ++i) {
+        lists[i] = make_block(default_list(list_fields[i].member));
+        if (!lists[i]) return out_of_memory;  // nothing changed yet
+    }
+    record.enabled = default_enabled;
+    for (const auto& field : number_fields) record.*field.member = field.default_value;
+    for (std::size_t i = 0; i < std::size(list_fields); ++i) {
+        platform::crt_free(record.*list_fields[i].member);
+        record.*list_fields[i].member = lists[i].release();
+    }
+    platform::crt_free(record.trusted_sources);
+    record.trusted_sources = nullptr;
+    record.trusted_source_count = 0;
+    return platform::reg_success;
+}
+
+int32_t overlay_stored(cloudscan_settings& record) {
+    HKEY opened = nullptr;
+    const int32_t status =
+        platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &opened);
+    if (status == platform::reg_not_found) return platform::reg_success;  // nothing stored yet
+    if (status != platform::reg_success) return status;
+    const unique_key key(opened);
+    int32_t result = platform::reg_success;
+    note(result, read_dword(key.get(), enabled_value, record.enabled));
+    for (const auto& field : number_fields) note(result, read_dword(key.get(), field.name, record.*field.member));
+    for (const auto& field : list_fields) {
+        heap_block<char16_t> block;
+        const int32_t read = read_multi_string(key.get(), field.name, block);
+        note(result, read);
+        if (read != platform::reg_success) continue;
+        platform::crt_free(record.*field.member);
+        record.*field.member = block.release();
+    }
+    note(result, read_trusted_sources(key.get(), record));
+    return result;
+}
+
+}  // namespace
+}  // namespace korvel
+
+using namespace korvel;
+
+// Flag 1: the product's defaults. Flag 0: what is stored below the settings key, over what the
+// record holds. Either way a block the record held and that is replaced is released.
+extern "C" KORVEL_API int32_t cfg_get_cloudscan_settings(cloudscan_settings* record, uint8_t flag) {
+    if (record == nullptr || flag > 1) return failed;
+    try {
+        return flag == 1 ? fill_defaults(*record) : overlay_stored(*record);
+    } catch (...) {
+        return failed;
+    }
+}
+
+extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_settings* record) {
+    if (record == nullptr) return failed;
+    try {
+        int32_t result = platform::reg_success;
+        // Every value is attempted; the first failure is reported.
+        auto keep = [&result](int32_t status) {
+            if (result == platform::reg_success) result = status;
+        };
+        for (const auto& field : number_fields) keep(write_dword(key, field.name, record->*field.member));
+        for (const auto& field : list_fields)
+            keep(write_multi_string(key, field.name, items_of(record->*field.member)));
+        keep(write_multi_string(key, trusted_sources_value, trusted_source_items(*record)));
+        return result;
+    } catch (...) {
+        return failed;
+    }
+}
+
+extern "C" KORVEL_API void cfg_free_cloudscan_settings(cloudscan_settings* record) {
+    if (record == nullptr) return;
+    for (const auto& field : list_fields) {
+        platform::crt_free(record->*field.member);
+        record->*field.member = nullptr;
+    }
+    platform::crt_free(record->trusted_sources);
+    record->trusted_sources = nullptr;
+    record->trusted_source_count = 0;
+}

@@ -1,0 +1,118 @@
+// The document's load and save give exactly what TinyXML's own LoadFile and SaveFile give.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <string>
+
+#include "settings/config_document.h"
+#include "tests/export/export_support.h"
+
+namespace {
+
+using export_test::read_bytes;
+using export_test::scratch_dir;
+using export_test::write_bytes;
+
+// Everything a loaded document holds, node by node: kind, value, CDATA flag, attributes and
+// the row and column each node was read at; then the error state and the printed bytes.
+std::string describe(const TiXmlNode& node, int depth = 0) {
+    std::string text = std::string(static_cast<std::size_t>(depth), ' ') + std::to_string(node.Type()) + " [" +
+                       node.Value() + "] @" + std::to_string(node.Row()) + ":" + std::to_string(node.Column());
+    if (const TiXmlText* t = node.ToText()) text += t->CDATA() ? " cdata" : " text";
+    if (const TiXmlElement* e = node.ToElement())
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+            text += std::string(" ") + a->Name() + "=" + a->Value();
+    text += "\n";
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        text += describe(*child, depth + 1);
+    return text;
+}
+
+std::string describe_document(const TiXmlDocument& document, const scratch_dir& dir) {
+    std::string text = describe(document);
+    text += "error " + std::to_string(document.Error()) + " " + std::to_string(document.ErrorId()) + " " +
+            document.ErrorDesc() + " at " + std::to_string(document.ErrorRow()) + ":" +
+            std::to_string(document.ErrorCol()) + "\n";
+    const auto printed = dir / "printed.xml";
+    document.SaveFile(printed.string().c_str());
+    return text + read_bytes(printed);
+}
+
+TEST(ConfigDocument, LoadsAsTinyXmlDoes) {
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"plain", "<r><a>1</a></r>"},
+        {"CR LF", "<r>\r\n  <a>x\r\ny</a>\r\n</r>\r\n"},
+        {"lone CR", "<r>\r<a>x\ry</a>\r\r</r>"},
+        {"CR at the end", "<r/>\r"},
+        {"byte order mark", "\xEF\xBB\xBF<r><a>\xC3\xA9</a></r>"},
+        {"embedded NUL", std::string("<r><a>1</a></r>\0<broken", 24)},
+        {"NUL inside", std::string("<r><a>1\0</a></r>", 16)},
+        {"NUL first", std::string("\0<r/>", 5)},
+        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r a='1' b=\"2\"/>"},
+        {"legacy encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9</r>"},
+        {"comments", "<!-- head -->\n<r><!--in--><a/></r>\n<!-- tail -->"},
+        {"CDATA", "<r><a><![CDATA[ <raw> & \r\n ]]></a><b>\n  <![CDATA[]]>\n</b></r>"},
+        {"entities and white space", "<r><a>  x   &amp;  &#x41;&lt;  </a><b>   </b></r>"},
+        {"unknown", "<!DOCTYPE r><r/>"},
+        {"empty file", ""},
+        {"white space only", " \r\n\t"},
+        {"mark only", "\xEF\xBB\xBF"},
+        {"malformed", "<r><a></r>"},
+        {"unclosed", "<r>"},
+        {"two roots", "<a/><b/>"},
+    };
+    const scratch_dir dir;
+    const auto file = dir / "fixture.xml";
+    for (const auto& [name, bytes] : fixtures) {
+        SCOPED_TRACE(name);
+        write_bytes(file, bytes);
+        TiXmlDocument ours(file.string().c_str());
+        TiXmlDocument theirs(file.string().c_str());
+        const bool loaded = load_config_document(ours);
+        EXPECT_EQ(loaded, theirs.LoadFile());
+        EXPECT_EQ(loaded, !ours.Error());
+        EXPECT_EQ(describe_document(ours, dir), describe_document(theirs, dir));
+    }
+}
+
+TEST(ConfigDocument, AFileThatCannotBeReadFailsToLoad) {
+    const scratch_dir dir;
+    for (const auto& path : {dir / "missing.xml", dir.path()}) {
+        TiXmlDocument document(path.string().c_str());
+        EXPECT_FALSE(load_config_document(document));
+        EXPECT_TRUE(document.Error());
+    }
+}
+
+TEST(ConfigDocument, SavesWhatSaveFileWrites) {
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"plain", "<r><a>1</a><b/></r>"},
+        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><r><a>\xC3\xA9</a></r>"},
+        {"mixed", "<!--c--><r x=\"1\" y='a\"b'><a>t<b/>u</a><![CDATA[c]]><c><![CDATA[d]]></c></r><!--z-->"},
+    };
+    const scratch_dir dir;
+    for (const auto& [name, bytes] : fixtures) {
+        SCOPED_TRACE(name);
+        const auto file = dir / "saved.xml";
+        const auto reference = dir / "reference.xml";
+        write_bytes(file, "old contents that are longer than the new document, so truncation shows: " +
+                              std::string(200, 'x'));
+        TiXmlDocument document(file.string().c_str());
+        document.Parse(bytes.c_str());
+        ASSERT_FALSE(document.Error());
+        ASSERT_TRUE(save_config_document(document));
+        ASSERT_TRUE(document.SaveFile(reference.string().c_str()));
+        EXPECT_EQ(read_bytes(file), read_bytes(reference));
+    }
+}
+
+TEST(ConfigDocument, SavingNeverCreatesAFile) {
+    const scratch_dir dir;
+    TiXmlDocument document((dir / "absent.xml").string().c_str());
+    document.Parse("<r/>");
+    EXPECT_FALSE(save_config_document(document));
+    EXPECT_TRUE(export_test::entries(dir.path()).empty());
+}
+
+}  // namespace

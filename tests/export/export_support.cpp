@@ -1,0 +1,136 @@
+#include "tests/export/export_support.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "module/operations.h"
+#include "platform/codepage.h"
+#include "settings/vocabulary.h"
+#include "tests/support/korvel_double.h"
+
+// The export tests never run the import; the call frame needs the symbol.
+int import_from_config_file(const char16_t*) { return -1; }
+
+namespace export_test {
+
+scratch_dir::scratch_dir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (;;) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("cloudscan-export-" + std::to_string(random()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ignored;
+    // Tests may leave parts unwritable; make everything removable again first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (!it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::u16string wide_path(const std::filesystem::path& file) {
+    const std::string bytes = file.string();
+    const int units = platform::multibyte_to_wide(platform::code_page::utf8, bytes.c_str(), -1, nullptr, 0);
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    platform::multibyte_to_wide(platform::code_page::utf8, bytes.c_str(), -1, wide.data(), units);
+    wide.resize(wide.size() - 1);  // the converted NUL
+    return wide;
+}
+
+namespace {
+
+void add_rows(const TiXmlElement& element, const std::string& path, std::vector<std::string>& rows) {
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
+        rows.push_back(path + " @" + a->Name());
+    const TiXmlNode* first = element.FirstChild();
+    if (first == nullptr) {
+        rows.push_back(path + ": (none)");
+        return;
+    }
+    if (first == element.LastChild() && first->ToText() != nullptr) {
+        const TiXmlText* text = first->ToText();
+        rows.push_back(path + ": " +
+                       (text->CDATA() ? "[CDATA[" + std::string(text->Value()) + "]]" : text->Value()));
+        return;
+    }
+    bool only_elements = true;
+    for (const TiXmlNode* child = first; child != nullptr; child = child->NextSibling())
+        only_elements = only_elements && child->ToElement() != nullptr;
+    if (!only_elements) {
+        rows.push_back(path + ": (mixed)");
+        return;
+    }
+    rows.push_back(path + "/");
+    for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+        add_rows(*child, path + "/" + child->Value(), rows);
+}
+
+}  // namespace
+
+std::vector<std::string> section_rows(const TiXmlElement& section) {
+    std::vector<std::string> rows;
+    for (const TiXmlElement* child = section.FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+        add_rows(*child, child->Value(), rows);
+    return rows;
+}
+
+std::vector<std::string> export_rows(const std::function<void(cloudscan_settings&)>& fill,
+                                     std::string* saved) {
+    const scratch_dir dir;
+    const auto file = dir / "config.xml";
+    write_bytes(file, "<orvane_configuration/>\n");
+    korvel_double::reset();
+    korvel_double::current().fill = [&fill](cloudscan_settings& record, uint8_t flag) {
+        if (flag == 0) fill(record);
+    };
+    EXPECT_EQ(export_to_config_file(wide_path(file).c_str()), 0);
+    if (saved != nullptr) *saved = read_bytes(file);
+    TiXmlDocument document(file.string().c_str());
+    EXPECT_TRUE(document.LoadFile()) << document.ErrorDesc();
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* section =
+        root != nullptr ? root->FirstChildElement(vocabulary::section.utf8) : nullptr;
+    if (section == nullptr) {
+        ADD_FAILURE() << "no section in the saved file";
+        return {};
+    }
+    return section_rows(*section);
+}
+
+}  // namespace export_test

@@ -1,0 +1,49 @@
+// Shared helpers of the export tests: scratch directories, files as bytes, running the export on
+// a document, and the exported section as one row per element.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/record.h"
+
+class TiXmlElement;
+
+namespace export_test {
+
+// A fresh directory below the system's temporary directory, removed with its content.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_bytes(const std::filesystem::path& file);
+void write_bytes(const std::filesystem::path& file, const std::string& bytes);
+// The names of a directory's entries, sorted.
+std::vector<std::string> entries(const std::filesystem::path& directory);
+
+// A path as the module receives it.
+std::u16string wide_path(const std::filesystem::path& file);
+
+// Rows of the section below `section`, in document order: "path: text" for an element whose only
+// child is plain text, "path: [CDATA[text]]" for a CDATA section, "path: (none)" for an element
+// without children, "path/" for a group (its children follow), "path: (mixed)" otherwise. An
+// attribute anywhere adds a row "path @name".
+std::vector<std::string> section_rows(const TiXmlElement& section);
+
+// Exports the settings `fill` produces into a document holding only a root element, and returns
+// the rows of the section re-read from the saved file. `saved` receives the file's bytes.
+std::vector<std::string> export_rows(const std::function<void(cloudscan_settings&)>& fill,
+                                     std::string* saved = nullptr);
+
+}  // namespace export_test

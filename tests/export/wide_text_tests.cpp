@@ -1,0 +1,67 @@
+// The section writer's text helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/wide_text.h"
+#include "platform/faults.h"
+#include "tests/support/korvel_double.h"
+
+namespace {
+
+TEST(WideText, FormatsNumbersAndText) {
+    EXPECT_EQ(format_wide_string(u"%lu", 0ul), u"0");
+    EXPECT_EQ(format_wide_string(u"%lu", 4294967295ul), u"4294967295");
+    EXPECT_EQ(format_wide_string(u"%u", 4294967295u), u"4294967295");
+    EXPECT_EQ(format_wide_string(u"%u", 7u), u"7");
+    EXPECT_EQ(format_wide_string(u"%d|%ld", -2147483647 - 1, -5l), u"-2147483648|-5");
+    EXPECT_EQ(format_wide_string(u"(%s) 100%%", u"C:\\x"), u"(C:\\x) 100%");
+    EXPECT_EQ(format_wide_string(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
+    EXPECT_EQ(format_wide_string(u"%q%l"), u"%q%l");
+    EXPECT_EQ(format_wide_string(u"end%"), u"end%");
+    EXPECT_EQ(format_wide_string(nullptr), u"");
+}
+
+TEST(WideText, FormatsTextLongerThanTheFirstBuffer) {
+    for (const std::size_t length : {255u, 256u, 257u, 511u, 512u, 5000u}) {
+        const std::u16string long_text(length, u'x');
+        EXPECT_EQ(format_wide_string(u"%s", long_text.c_str()), long_text) << length;
+        EXPECT_EQ(format_wide_string(u"%s%u", long_text.c_str(), 42u), long_text + u"42") << length;
+    }
+}
+
+TEST(WideText, JoinsMultiStrings) {
+    const auto joined = [](char16_t* block) {
+        const std::u16string text = join_multi_string(block);
+        platform::crt_free(block);
+        return text;
+    };
+    EXPECT_EQ(joined(nullptr), u"");
+    EXPECT_EQ(joined(korvel_double::make_multi_string({})), u"");
+    EXPECT_EQ(joined(korvel_double::make_multi_string({u"exe"})), u"exe");
+    EXPECT_EQ(joined(korvel_double::make_multi_string({u"exe", u"dll", u"js"})), u"exe,dll,js");
+    EXPECT_EQ(joined(korvel_double::make_multi_string({u"a,b", u" c "})), u"a,b, c ");
+}
+
+TEST(WideText, ConvertsToUtf8) {
+    const std::pair<const char16_t*, std::string> table[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"\u00e9\u20ac\U0001F600", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {u"a\xD800z", "a\xEF\xBF\xBDz"},  // a lone surrogate
+    };
+    for (const auto& [wide, utf8] : table) {
+        const utf8_text converted = wide_to_utf8(wide);
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(std::string(converted.get()), utf8);
+    }
+}
+
+TEST(WideText, ExhaustedMemoryGivesNoCopy) {
+    platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
+    const utf8_text converted = wide_to_utf8(u"text");
+    platform::set_fault_hook(nullptr);
+    EXPECT_EQ(converted, nullptr);
+}
+
+}  // namespace

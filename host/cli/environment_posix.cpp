@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "host/cli/environment.h"
@@ -15,5 +18,17 @@ bool set_environment_variable(const char* name, const std::string& value) {
 }
 
 bool unset_environment_variable(const char* name) { return unsetenv(name) == 0; }
+
+std::string home_directory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return {};
+}
 
 }  // namespace cli

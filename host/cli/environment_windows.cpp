@@ -30,4 +30,6 @@ bool unset_environment_variable(const char* name) {
     return _wputenv_s(wide_of(name).c_str(), L"") == 0;
 }
 
+std::string home_directory() { return environment_variable("USERPROFILE").value_or(""); }
+
 }  // namespace cli

@@ -27,10 +27,9 @@ std::string registry_file_location() {
     if (std::optional<std::string> state = usable_variable("XDG_STATE_HOME")) {
         if (fs::u8path(*state).is_absolute()) return (fs::u8path(*state) / leaf).u8string();
     }
-    if (std::optional<std::string> home = usable_variable("HOME")) {
-        return (fs::u8path(*home) / ".local" / "state" / leaf).u8string();
-    }
-    return {};
+    const std::string home = home_directory();
+    if (home.empty()) return {};
+    return (fs::u8path(home) / ".local" / "state" / leaf).u8string();
 }
 
 std::unique_ptr<scratch_registry> scratch_registry::create(std::string& error) {

@@ -12,7 +12,8 @@ inline constexpr const char* registry_variable = "CLOUDSCAN_REGISTRY";
 
 // The file the registry stand-in uses: CLOUDSCAN_REGISTRY, else
 // $XDG_STATE_HOME/cloudscan-config/registry.txt, else
-// $HOME/.local/state/cloudscan-config/registry.txt. Empty when none of them is set.
+// ~/.local/state/cloudscan-config/registry.txt, as the stand-in itself decides at every call.
+// Empty when there is no home directory either.
 std::string registry_file_location();
 
 // A copy of the registry file in a private temporary directory, with CLOUDSCAN_REGISTRY pointing

@@ -1,0 +1,94 @@
+// The command's argument parsing: what each accepted line means and why a bad one is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+
+namespace {
+
+using action = cli::command_line::action;
+
+struct accepted_case {
+    std::vector<std::string> arguments;
+    action what;
+    std::string file;
+    std::string operation;
+    std::string registry;  // empty: not given
+    std::string module;
+    bool json;
+    bool dry_run;
+};
+
+TEST(CommandLine, AcceptedLines) {
+    const accepted_case cases[] = {
+        {{"export", "a.xml"}, action::export_file, "a.xml", "", "", "", false, false},
+        {{"import", "a.xml"}, action::import_file, "a.xml", "", "", "", false, false},
+        {{"import", "--dry-run", "a.xml"}, action::import_file, "a.xml", "", "", "", false, true},
+        {{"--dry-run", "import", "a.xml"}, action::import_file, "a.xml", "", "", "", false, true},
+        {{"run", "export-install", "a.xml"}, action::run_operation, "a.xml", "export-install", "",
+         "", false, false},
+        {{"run", "", "a.xml"}, action::run_operation, "a.xml", "", "", "", false, false},
+        {{"show"}, action::show, "", "", "", "", false, false},
+        {{"show", "--json"}, action::show, "", "", "", "", true, false},
+        {{"--registry", "r.txt", "--module", "m.so", "show"}, action::show, "", "", "r.txt", "m.so",
+         false, false},
+        {{"--registry=r.txt", "--module=m.so", "export", "a.xml"}, action::export_file, "a.xml",
+         "", "r.txt", "m.so", false, false},
+        {{"export", "a.xml", "--registry", "r.txt"}, action::export_file, "a.xml", "", "r.txt", "",
+         false, false},
+        // After "--" a name that begins with a dash is a file.
+        {{"import", "--", "--dry-run"}, action::import_file, "--dry-run", "", "", "", false,
+         false},
+        {{"import", "-"}, action::import_file, "-", "", "", "", false, false},
+        // --help and --version answer whatever else the line holds.
+        {{"--help"}, action::help, "", "", "", "", false, false},
+        {{"export", "-h"}, action::help, "", "", "", "", false, false},
+        {{"frobnicate", "--bogus", "--help"}, action::help, "", "", "", "", false, false},
+        {{"--version"}, action::version, "", "", "", "", false, false},
+        {{"import", "--version"}, action::version, "", "", "", "", false, false},
+    };
+    for (const accepted_case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        std::string error;
+        const std::optional<cli::command_line> line = cli::parse_command_line(c.arguments, error);
+        ASSERT_TRUE(line.has_value()) << error;
+        EXPECT_EQ(line->what, c.what);
+        EXPECT_EQ(line->file, c.file);
+        EXPECT_EQ(line->operation, c.operation);
+        EXPECT_EQ(line->registry.value_or(""), c.registry);
+        EXPECT_EQ(line->module.value_or(""), c.module);
+        EXPECT_EQ(line->json, c.json);
+        EXPECT_EQ(line->dry_run, c.dry_run);
+    }
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no command given"},
+        {{"--registry", "r.txt"}, "no command given"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"Export", "a.xml"}, "unknown command Export"},
+        {{"export"}, "export needs FILE"},
+        {{"export", "a.xml", "b.xml"}, "export needs FILE (too many given)"},
+        {{"run", "a.xml"}, "run needs OPERATION FILE"},
+        {{"show", "a.xml"}, "show takes no operands (too many given)"},
+        {{"import", "--force", "a.xml"}, "unknown option --force"},
+        {{"show", "--registry"}, "--registry needs a value"},
+        {{"--module=", "show"}, "--module needs a value"},
+        {{"import", "--json", "a.xml"}, "--json goes with show only"},
+        {{"export", "--dry-run", "a.xml"}, "--dry-run goes with import only"},
+        {{"run", "import", "a.xml", "--dry-run"}, "--dry-run goes with import only"},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        SCOPED_TRACE(expected);
+        std::string error;
+        EXPECT_FALSE(cli::parse_command_line(arguments, error).has_value());
+        EXPECT_EQ(error, expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "tests/cli/command_runner_posix.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace cli_test {
+
+namespace fs = std::filesystem;
+
+command_runner::command_runner(fs::path sandbox, fs::path program)
+    : program_(std::move(program)),
+      sandbox_(std::move(sandbox)),
+      state_home_(sandbox_ / "state"),
+      temporary_(sandbox_ / "tmp") {
+    fs::create_directories(state_home_);
+    fs::create_directories(temporary_);
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name == "CLOUDSCAN_REGISTRY" || name == "XDG_STATE_HOME" || name == "TMPDIR" ||
+            name == "LD_LIBRARY_PATH") {
+            continue;
+        }
+        environment_.push_back(entry);
+    }
+    environment_.push_back("XDG_STATE_HOME=" + state_home_.string());
+    environment_.push_back("TMPDIR=" + temporary_.string());
+}
+
+pid_t command_runner::start(const std::vector<std::string>& arguments) {
+    const unsigned number = next_capture_++;
+    running child{0, sandbox_ / ("out." + std::to_string(number)),
+                  sandbox_ / ("err." + std::to_string(number))};
+
+    std::vector<char*> argv;
+    std::string program = program_.string();
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment_) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const int failed = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(),
+                                   envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw std::runtime_error("cannot start " + program);
+    running_.push_back(child);
+    return child.pid;
+}
+
+command_result command_runner::wait(pid_t pid) {
+    command_result result;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+        if (it->pid != pid) continue;
+        result.out = read_file(it->out);
+        result.err = read_file(it->err);
+        fs::remove(it->out);
+        fs::remove(it->err);
+        running_.erase(it);
+        break;
+    }
+    return result;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void write_file(const fs::path& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+}  // namespace cli_test

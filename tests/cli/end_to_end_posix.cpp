@@ -1,0 +1,548 @@
+// cloudscan-config end to end: the built command, the real module, the korvel stand-in and a
+// registry file of each test's own, run as child processes.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/registry/registry_api.h"
+#include "tests/cli/command_runner_posix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::command_result;
+using cli_test::read_file;
+using cli_test::write_file;
+
+const fs::path examples = CLOUDSCAN_EXAMPLES_DIR;
+const fs::path complete_example = examples / "orvane-6.0.0.xml";
+const fs::path legacy_example = examples / "orvane-5.4.0-legacy.xml";
+const fs::path template_example = examples / "template.xml";
+
+// The complete example as stored: extensions without their empty items, the entry without a
+// common name dropped, folders merged, given their "\", unquoted, refused and sorted.
+const std::string complete_example_settings = R"(enabled: 1
+notification_type: 1
+detect_level: 3
+type: 1 (cloud)
+response_timeout: 120
+when/executables_on_removable_media: 1
+when/executables_on_mapped_nw_drives: 1
+when/web_downloads: 2
+when/email_downloads: 1
+remediation/action: 2 (quarantine)
+remediation/on_error: 0 (allow)
+submit_by_extensions/enabled: 1
+submit_by_extensions/use_custom_extensions: 1
+submit_by_extensions/custom_extensions: 4 items
+  "ps1"
+  "js"
+  "vbs"
+  "hta"
+exceptions/exclude_files_from_trusted_sources: 1
+exceptions/trusted_sources: 2 entries
+  "Halvex Update Service", common name "Halvex Software Signing"
+  "Orvane Build Tools", common name "Halvex Build & Release <CA 2>"
+exceptions/exclude_files_and_folders: 1
+exceptions/folders: 4 items
+  "C:\Program Files\Halvex\Orvane\"
+  "D:\Build Output"
+  "E:\Prüfberichte\"
+  "\\fileserver\shared\"
+exceptions/files: 2 items
+  "C:\Tools\orvane-agent.exe"
+  "D:\Build Output\halvex-pack.exe"
+)";
+
+// Every element present, every value other than the complete example's.
+const std::string other_document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<orvane_configuration>
+    <orvane_version>6.0.0</orvane_version>
+    <cloudscan>
+        <enabled>0</enabled>
+        <notification_type>2</notification_type>
+        <detect_level>5</detect_level>
+        <type>appliance</type>
+        <response_timeout>30</response_timeout>
+        <when>
+            <executables_on_removable_media>3</executables_on_removable_media>
+            <executables_on_mapped_nw_drives>4</executables_on_mapped_nw_drives>
+            <web_downloads>5</web_downloads>
+            <email_downloads>6</email_downloads>
+        </when>
+        <remediation>
+            <action>alert</action>
+            <on_error>block</on_error>
+        </remediation>
+        <submit_by_extensions>
+            <enabled>0</enabled>
+            <use_custom_extensions>0</use_custom_extensions>
+            <custom_extensions>exe,dll,msi</custom_extensions>
+        </submit_by_extensions>
+        <exceptions>
+            <exclude_files_from_trusted_sources>0</exclude_files_from_trusted_sources>
+            <trusted_sources>
+                <trusted_source>
+                    <display_name>Orvane Agent</display_name>
+                    <signing_cert><common_name>Halvex Agents</common_name></signing_cert>
+                </trusted_source>
+            </trusted_sources>
+            <exclude_files_and_folders>0</exclude_files_and_folders>
+            <folders><folder>F:\Archive</folder></folders>
+            <files><file>F:\Archive\list.txt</file></files>
+        </exceptions>
+    </cloudscan>
+</orvane_configuration>
+)";
+
+// The show output cut into one block per setting, keyed by the setting's path; a list's items
+// belong to its block.
+std::map<std::string, std::string> settings_blocks(const std::string& shown) {
+    std::map<std::string, std::string> blocks;
+    std::string current;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos) end = shown.size();
+        const std::string line = shown.substr(start, end - start);
+        if (line.compare(0, 2, "  ") != 0) current = line.substr(0, line.find(": "));
+        blocks[current] += line + "\n";
+        start = end + 1;
+    }
+    return blocks;
+}
+
+// Everything after a report's first line: the changed settings themselves.
+std::string report_body(const std::string& report) { return report.substr(report.find('\n') + 1); }
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string printed(const TiXmlNode& node) {
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+class CommandEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory = fs::temp_directory_path() /
+                    ("cloudscan-cli-" + std::string(test->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        registry = directory / "registry.txt";
+        runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
+    }
+    void TearDown() override {
+        runner.reset();
+        fs::remove_all(directory);
+    }
+
+    // The command on `registry_file` (this test's own unless named).
+    command_result cli(std::vector<std::string> arguments) {
+        return cli_on(registry, std::move(arguments));
+    }
+    command_result cli_on(const fs::path& registry_file, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--registry", registry_file.string()});
+        return runner->run(arguments);
+    }
+    std::string show(const fs::path& registry_file) {
+        const command_result shown = cli_on(registry_file, {"show"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.err, "");
+        return shown.out;
+    }
+    fs::path copy_of(const fs::path& source, const std::string& name) {
+        const fs::path copy = directory / name;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    fs::path directory;
+    fs::path registry;
+    std::unique_ptr<cli_test::command_runner> runner;
+};
+
+TEST_F(CommandEndToEnd, ImportShowExportGiveTheNormalisedSettings) {
+    const command_result imported = cli({"import", complete_example.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find(" settings changed:\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("  type: "), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("    + \"E:\\Prüfberichte\\\"\n"), std::string::npos);
+    EXPECT_EQ(show(registry), complete_example_settings);
+
+    const fs::path exported = copy_of(template_example, "exported.xml");
+    const command_result export_run = cli({"export", exported.string()});
+    ASSERT_EQ(export_run.status, 0) << export_run.err;
+    EXPECT_EQ(export_run.out, "");
+
+    // The section is the root's last child; the rest of the template is as it was.
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(exported.string().c_str())) << document.ErrorDesc();
+    TiXmlElement* root = document.RootElement();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->LastChild(), nullptr);
+    ASSERT_EQ(std::string(root->LastChild()->Value()), "cloudscan");
+    root->RemoveChild(root->LastChild());
+    TiXmlDocument original;
+    ASSERT_TRUE(original.LoadFile(template_example.string().c_str()));
+    EXPECT_EQ(printed(*root), printed(*original.RootElement()));
+
+    // Imported into a fresh registry of its own, the exported section gives the same settings
+    // but for what export and import do not carry: notification_type is never exported (the
+    // fresh registry's value stays), and the once quoted folder now gets its "\".
+    const fs::path second_registry = directory / "second-registry.txt";
+    const std::map<std::string, std::string> fresh = settings_blocks(show(second_registry));
+    const command_result reimported = cli_on(second_registry, {"import", exported.string()});
+    ASSERT_EQ(reimported.status, 0) << reimported.err;
+    std::string expected = complete_example_settings;
+    const auto replace = [&expected](const std::string& from, const std::string& to) {
+        ASSERT_NE(expected.find(from), std::string::npos) << from;
+        expected.replace(expected.find(from), from.size(), to);
+    };
+    replace("notification_type: 1\n", fresh.at("notification_type"));
+    replace("\"D:\\Build Output\"\n", "\"D:\\Build Output\\\"\n");
+    EXPECT_EQ(show(second_registry), expected);
+}
+
+TEST_F(CommandEndToEnd, ASecondImportOfTheSameFileChangesNothing) {
+    ASSERT_EQ(cli({"import", complete_example.string()}).status, 0);
+    const std::string after_first = read_file(registry);
+    const command_result second = cli({"import", complete_example.string()});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "Nothing changed.\n");
+    EXPECT_EQ(read_file(registry), after_first);
+    EXPECT_EQ(show(registry), complete_example_settings);
+}
+
+TEST_F(CommandEndToEnd, ShowJsonCarriesTheSameSettings) {
+    ASSERT_EQ(cli({"import", complete_example.string()}).status, 0);
+    const command_result shown = cli({"show", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const char* part :
+         {"\n  \"enabled\": 1,\n", "\n  \"type\": 1,\n", "\n    \"web_downloads\": 2,\n",
+          "\"custom_extensions\": [\n      \"ps1\",\n      \"js\",\n      \"vbs\",\n      \"hta\"\n"
+          "    ]",
+          "{\"display_name\": \"Orvane Build Tools\", "
+          "\"common_name\": \"Halvex Build & Release <CA 2>\"}",
+          "\"\\\\\\\\fileserver\\\\shared\\\\\"", "\"E:\\\\Prüfberichte\\\\\""}) {
+        EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\nin\n" << shown.out;
+    }
+}
+
+TEST_F(CommandEndToEnd, DryRunReportsTheChangesAndLeavesTheRegistryFileByteForByte) {
+    ASSERT_EQ(cli({"import", legacy_example.string()}).status, 0);
+    const std::string before = read_file(registry);
+    ASSERT_FALSE(before.empty());
+    const fs::path twin = copy_of(registry, "twin-registry.txt");
+
+    const command_result dry = cli({"import", "--dry-run", complete_example.string()});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find(" would change (dry run: the registry file is left as it was):\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(read_file(registry), before);
+    EXPECT_TRUE(fs::is_empty(runner->temporary())) << "the dry run's copy was left behind";
+
+    // The real import on an equal file reports the same changes.
+    const command_result real = cli_on(twin, {"import", complete_example.string()});
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_NE(real.out.find(" changed:\n"), std::string::npos) << real.out;
+    EXPECT_EQ(report_body(dry.out), report_body(real.out));
+    EXPECT_EQ(show(twin), complete_example_settings);
+}
+
+TEST_F(CommandEndToEnd, DryRunOnARegistryFileNotWrittenYetLeavesNoFile) {
+    const command_result dry = cli({"import", "--dry-run", complete_example.string()});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find(" would change "), std::string::npos) << dry.out;
+    EXPECT_FALSE(fs::exists(registry));
+}
+
+// Without --registry the command and the stand-in agree on the default file.
+TEST_F(CommandEndToEnd, DryRunProtectsTheDefaultRegistryFile) {
+    const fs::path default_file = runner->state_home() / "cloudscan-config" / "registry.txt";
+    const command_result imported = runner->run({"import", legacy_example.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    ASSERT_TRUE(fs::exists(default_file));
+    const std::string before = read_file(default_file);
+
+    const command_result dry = runner->run({"import", "--dry-run", complete_example.string()});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find(" would change "), std::string::npos) << dry.out;
+    EXPECT_EQ(read_file(default_file), before);
+}
+
+struct failure_case {
+    const char* title;
+    std::vector<std::string> arguments;  // "@DIR" stands for the test's directory
+    int status;
+    std::vector<std::string> messages;  // on standard error, "@DIR" likewise
+};
+
+std::string with_directory(std::string text, const fs::path& directory) {
+    const std::string mark = "@DIR";
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+        text.replace(at, mark.size(), directory.string());
+    }
+    return text;
+}
+
+TEST_F(CommandEndToEnd, FailuresGiveTheirStatusAndSayWhatFailed) {
+    write_file(directory / "malformed.xml",
+               "<orvane_configuration><cloudscan><enabled>1</cloudscan>");
+    write_file(directory / "not-a-module.so", "plain text\n");
+    const std::string module_option = "--module";
+    const failure_case cases[] = {
+        {"import of a missing file",
+         {"import", "@DIR/missing.xml"},
+         1,
+         {"Failed to parse config file (@DIR/missing.xml)",
+          "import of @DIR/missing.xml failed: see the log line above\n"}},
+        {"export into a missing file",
+         {"export", "@DIR/missing.xml"},
+         1,
+         {"Cannot load file", "export of @DIR/missing.xml failed: see the log line above\n"}},
+        {"import of a malformed document",
+         {"import", "@DIR/malformed.xml"},
+         1,
+         {"Failed to parse config file (@DIR/malformed.xml)",
+          "import of @DIR/malformed.xml failed: see the log line above\n"}},
+        {"export into a malformed document",
+         {"export", "@DIR/malformed.xml"},
+         1,
+         {"Cannot load file", "export of @DIR/malformed.xml failed: see the log line above\n"}},
+        {"run export-install on a missing file",
+         {"run", "export-install", "@DIR/missing.xml"},
+         1,
+         {"Cannot load file", "export of @DIR/missing.xml failed"}},
+        {"run of another word on a missing file",
+         {"run", "export", "@DIR/missing.xml"},
+         1,
+         {"Failed to parse config file", "import of @DIR/missing.xml failed"}},
+        {"a module file that does not exist",
+         {module_option, "@DIR/absent.so", "import", complete_example.string()},
+         2,
+         {"cloudscan-config: cannot load the module @DIR/absent.so: "}},
+        {"a file that is no module",
+         {module_option, "@DIR/not-a-module.so", "export", "@DIR/malformed.xml"},
+         2,
+         {"cloudscan-config: cannot load the module @DIR/not-a-module.so: "}},
+        {"a library without any of the exports",
+         {module_option, CLOUDSCAN_KORVEL_LIBRARY, "import", complete_example.string()},
+         2,
+         {std::string("cloudscan-config: the module ") + CLOUDSCAN_KORVEL_LIBRARY +
+          " lacks the exports ExportToXml, ImportFromXml, AdvancedOp\n"}},
+        {"a module without AdvancedOp",
+         {module_option, CLOUDSCAN_PARTIAL_MODULE, "import", complete_example.string()},
+         2,
+         {std::string("cloudscan-config: the module ") + CLOUDSCAN_PARTIAL_MODULE +
+          " lacks the export AdvancedOp\n"}},
+        {"no command", {}, 2, {"cloudscan-config: no command given\n", "--help"}},
+        {"an unknown command", {"load", "x.xml"}, 2, {"unknown command load\n", "--help"}},
+        {"a missing operand", {"run", "import"}, 2, {"run needs OPERATION FILE\n"}},
+        {"a file name that is not UTF-8",
+         {"import", "@DIR/\xFF.xml"},
+         2,
+         {"is not valid UTF-8\n"}},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) {
+            arguments.push_back(with_directory(argument, directory));
+        }
+        const std::string malformed_before = read_file(directory / "malformed.xml");
+        const command_result result = cli(arguments);
+        EXPECT_EQ(result.status, c.status);
+        for (const std::string& message : c.messages) {
+            EXPECT_NE(result.err.find(with_directory(message, directory)), std::string::npos)
+                << "missing: " << with_directory(message, directory) << "\nin: " << result.err;
+        }
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(registry)) << "a failed call wrote the registry file";
+        EXPECT_EQ(read_file(directory / "malformed.xml"), malformed_before);
+    }
+}
+
+TEST_F(CommandEndToEnd, HelpAndVersion) {
+    const command_result help = cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(starts_with(help.out, "Usage: cloudscan-config ")) << help.out;
+    const command_result version = cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("cloudscan-config ") + CLOUDSCAN_VERSION + "\n");
+}
+
+TEST_F(CommandEndToEnd, TheLegacyPlacementCountsOnlyInOlderDocuments) {
+    const std::string fresh = show(registry);
+
+    const command_result legacy = cli({"import", legacy_example.string()});
+    ASSERT_EQ(legacy.status, 0) << legacy.err;
+    EXPECT_NE(legacy.out.find(" changed:\n"), std::string::npos) << legacy.out;
+    const std::map<std::string, std::string> shown = settings_blocks(show(registry));
+    const std::map<std::string, std::string> expected = {
+        {"enabled", "enabled: 0\n"},
+        {"type", "type: 0 (appliance)\n"},
+        {"detect_level", "detect_level: 2\n"},
+        {"response_timeout", "response_timeout: 45\n"},
+        {"when/web_downloads", "when/web_downloads: 1\n"},
+        {"remediation/action", "remediation/action: 1 (alert)\n"},
+        {"remediation/on_error", "remediation/on_error: 1 (block)\n"},
+        {"submit_by_extensions/custom_extensions",
+         "submit_by_extensions/custom_extensions: 2 items\n  \"exe\"\n  \"dll\"\n"},
+        {"exceptions/trusted_sources",
+         "exceptions/trusted_sources: 1 entry\n"
+         "  \"Halvex Legacy Agent\", common name \"Halvex Code Signing 2019\"\n"},
+        {"exceptions/folders", "exceptions/folders: 1 item\n  \"C:\\Orvane\\Quarantine\\\"\n"},
+        {"exceptions/files", "exceptions/files: 1 item\n  \"C:\\Orvane\\ovagent.exe\"\n"},
+    };
+    for (const auto& [path, block] : expected) EXPECT_EQ(shown.at(path), block);
+
+    // The same document claiming 6.0.0: its section stands where 6.0.0 does not look.
+    std::string current = read_file(legacy_example);
+    const std::string old_version = "<version>5.4.0</version>";
+    ASSERT_NE(current.find(old_version), std::string::npos);
+    current.replace(current.find(old_version), old_version.size(), "<version>6.0.0</version>");
+    write_file(directory / "legacy-placement-6.0.0.xml", current);
+    const fs::path other_registry = directory / "other-registry.txt";
+    const command_result ignored =
+        cli_on(other_registry, {"import", (directory / "legacy-placement-6.0.0.xml").string()});
+    ASSERT_EQ(ignored.status, 0) << ignored.err;
+    EXPECT_EQ(ignored.out, "Nothing changed.\n");
+    EXPECT_EQ(show(other_registry), fresh);
+}
+
+TEST_F(CommandEndToEnd, RunPicksTheExportForExactlyExportInstall) {
+    const fs::path target = copy_of(template_example, "target.xml");
+    const command_result imported = cli({"run", "anything", complete_example.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find(" changed:\n"), std::string::npos) << imported.out;
+
+    const command_result exported = cli({"run", "export-install", target.string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "");
+    EXPECT_NE(read_file(target).find("<cloudscan>"), std::string::npos);
+
+    // Any other spelling imports: the template has no section, so nothing changes, the file
+    // included.
+    const fs::path untouched = copy_of(template_example, "untouched.xml");
+    for (const char* word : {"Export-Install", "export-install ", "export", ""}) {
+        SCOPED_TRACE(word);
+        const command_result result = cli({"run", word, untouched.string()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Nothing changed.\n");
+        EXPECT_EQ(read_file(untouched), read_file(template_example));
+    }
+}
+
+TEST_F(CommandEndToEnd, FileNamesTravelAsUtf8ToTheModule) {
+    const fs::path source = copy_of(complete_example, "configuración ü ✓.xml");
+    const command_result imported = cli({"import", source.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(show(registry), complete_example_settings);
+
+    const fs::path target = copy_of(template_example, "plantilla ü ✓.xml");
+    const command_result exported = cli({"export", target.string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(read_file(target).find("<![CDATA[E:\\Prüfberichte\\]]>"), std::string::npos);
+}
+
+// Two imports at once: the stand-in's lock lets one commit after the other, so every setting
+// ends up as one of the two documents gives it, and the rest of the file survives.
+TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
+    const fs::path other = directory / "other.xml";
+    write_file(other, other_document);
+    const fs::path registry_a = directory / "a.txt";
+    const fs::path registry_b = directory / "b.txt";
+    ASSERT_EQ(cli_on(registry_a, {"import", complete_example.string()}).status, 0);
+    ASSERT_EQ(cli_on(registry_b, {"import", other.string()}).status, 0);
+    const std::map<std::string, std::string> blocks_a = settings_blocks(show(registry_a));
+    const std::map<std::string, std::string> blocks_b = settings_blocks(show(registry_b));
+    ASSERT_EQ(blocks_a.size(), 19u);
+    for (const auto& [path, block] : blocks_a) EXPECT_NE(block, blocks_b.at(path)) << path;
+
+    // A value of another key that neither import touches.
+    ASSERT_EQ(setenv("CLOUDSCAN_REGISTRY", registry.c_str(), 1), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(reinterpret_cast<HKEY>(static_cast<intptr_t>(
+                                  static_cast<int32_t>(0x80000002))),
+                              u"software\\Halvex\\Orvane\\OV_FIREWALL", 0, nullptr, 0, 0x20006,
+                              nullptr, &key, nullptr),
+              0);
+    const uint32_t kept = 0x5eed;
+    ASSERT_EQ(RegSetValueExW(key, u"kept", 0, 4, reinterpret_cast<const uint8_t*>(&kept),
+                             sizeof kept),
+              0);
+    RegCloseKey(key);
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::string> import_a = {"--registry", registry.string(), "import",
+                                                   complete_example.string()};
+        const std::vector<std::string> import_b = {"--registry", registry.string(), "import",
+                                                   other.string()};
+        const pid_t first = runner->start(round % 2 == 0 ? import_a : import_b);
+        const pid_t second = runner->start(round % 2 == 0 ? import_b : import_a);
+        const command_result first_result = runner->wait(first);
+        const command_result second_result = runner->wait(second);
+        EXPECT_EQ(first_result.status, 0) << first_result.err;
+        EXPECT_EQ(second_result.status, 0) << second_result.err;
+
+        const std::map<std::string, std::string> blocks = settings_blocks(show(registry));
+        ASSERT_EQ(blocks.size(), blocks_a.size());
+        for (const auto& [path, block] : blocks) {
+            EXPECT_TRUE(block == blocks_a.at(path) || block == blocks_b.at(path))
+                << path << " holds\n" << block;
+        }
+
+        HKEY firewall = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<intptr_t>(
+                                    static_cast<int32_t>(0x80000002))),
+                                u"software\\Halvex\\Orvane\\OV_FIREWALL", 0, 0x20019, &firewall),
+                  0);
+        uint32_t value = 0;
+        uint32_t size = sizeof value;
+        uint32_t type = 0;
+        EXPECT_EQ(RegQueryValueExW(firewall, u"kept", nullptr, &type,
+                                   reinterpret_cast<uint8_t*>(&value), &size),
+                  0);
+        EXPECT_EQ(value, kept);
+        RegCloseKey(firewall);
+    }
+}
+
+// The installed prefix, moved elsewhere, still finds its module and libraries by itself.
+TEST_F(CommandEndToEnd, AnInstalledPrefixWorksWhereverItIsMoved) {
+    const fs::path prefix = directory / "prefix";
+    const std::string install = std::string("\"") + CLOUDSCAN_CMAKE_COMMAND + "\" --install \"" +
+                                CLOUDSCAN_BINARY_DIR + "\" --prefix \"" + prefix.string() +
+                                "\" > \"" + (directory / "install.log").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << read_file(directory / "install.log");
+    for (const char* file : {"bin/cloudscan-config", "lib/libcloudscan_config.so",
+                             "lib/libkorvel.so", "lib/libregistry.so"}) {
+        EXPECT_TRUE(fs::exists(prefix / file)) << file;
+    }
+    const fs::path moved = directory / "moved";
+    fs::rename(prefix, moved);
+
+    cli_test::command_runner installed(directory / "installed-sandbox",
+                                       moved / "bin" / "cloudscan-config");
+    const command_result imported =
+        installed.run({"--registry", registry.string(), "import", complete_example.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const command_result shown = installed.run({"--registry", registry.string(), "show"});
+    EXPECT_EQ(shown.out, complete_example_settings);
+}
+
+}  // namespace

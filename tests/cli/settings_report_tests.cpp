@@ -1,0 +1,251 @@
+// What the command prints about a settings record: show as text and JSON, and the report of an
+// import's changes. The record is built here; korvel is not involved.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "host/cli/settings_report.h"
+#include "host/cli/settings_snapshot.h"
+
+namespace {
+
+// Multi-string blocks: the literal's own NUL ends the list.
+const char16_t extensions[] = u"ps1\0js\0";
+const char16_t folders[] = u"C:\\Data\\\0\\\\server\\share\\\0E:\\Pr\u00FCfung\\\0";
+const char16_t files[] = u"C:\\Tools\\agent.exe\0";
+const char16_t empty_list[] = u"";
+
+void set_name(char16_t (&field)[trusted_source_name_units], const std::u16string& text) {
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), text.size() * sizeof(char16_t));
+}
+
+struct SettingsReport : ::testing::Test {
+    cloudscan_settings record{};
+    trusted_source_entry sources[2]{};
+
+    SettingsReport() {
+        record.enabled = 1;
+        record.notification_type = 2;
+        record.detect_level = 3;
+        record.type = 1;
+        record.response_timeout = 120;
+        record.executables_on_removable_media = 1;
+        record.executables_on_mapped_nw_drives = 0;
+        record.web_downloads = 2;
+        record.email_downloads = 4294967295u;
+        record.action = 2;
+        record.on_error = 0;
+        record.submit_by_extensions_enabled = 1;
+        record.use_custom_extensions = 1;
+        record.custom_extensions = const_cast<char16_t*>(extensions);
+        record.exclude_files_from_trusted_sources = 1;
+        set_name(sources[0].display_name, u"Halvex Update Service");
+        set_name(sources[0].common_name, u"Halvex Software Signing");
+        set_name(sources[1].display_name, u"Build \"tools\"");
+        set_name(sources[1].common_name, u"Halvex\tBuild");
+        record.trusted_sources = sources;
+        record.trusted_source_count = 2;
+        record.exclude_files_and_folders = 7;
+        record.folders = const_cast<char16_t*>(folders);
+        record.files = const_cast<char16_t*>(files);
+    }
+
+    std::string text() const {
+        std::ostringstream out;
+        cli::print_settings(out, cli::snapshot_of(record));
+        return out.str();
+    }
+};
+
+TEST_F(SettingsReport, ShowListsEverySettingInTheSectionsOrder) {
+    EXPECT_EQ(text(),
+              "enabled: 1\n"
+              "notification_type: 2\n"
+              "detect_level: 3\n"
+              "type: 1 (cloud)\n"
+              "response_timeout: 120\n"
+              "when/executables_on_removable_media: 1\n"
+              "when/executables_on_mapped_nw_drives: 0\n"
+              "when/web_downloads: 2\n"
+              "when/email_downloads: 4294967295\n"
+              "remediation/action: 2 (quarantine)\n"
+              "remediation/on_error: 0 (allow)\n"
+              "submit_by_extensions/enabled: 1\n"
+              "submit_by_extensions/use_custom_extensions: 1\n"
+              "submit_by_extensions/custom_extensions: 2 items\n"
+              "  \"ps1\"\n"
+              "  \"js\"\n"
+              "exceptions/exclude_files_from_trusted_sources: 1\n"
+              "exceptions/trusted_sources: 2 entries\n"
+              "  \"Halvex Update Service\", common name \"Halvex Software Signing\"\n"
+              "  \"Build \"tools\"\", common name \"Halvex\\x09Build\"\n"
+              "exceptions/exclude_files_and_folders: 7\n"
+              "exceptions/folders: 3 items\n"
+              "  \"C:\\Data\\\"\n"
+              "  \"\\\\server\\share\\\"\n"
+              "  \"E:\\Pr\xC3\xBC" "fung\\\"\n"
+              "exceptions/files: 1 item\n"
+              "  \"C:\\Tools\\agent.exe\"\n");
+}
+
+TEST_F(SettingsReport, ValuesWithoutAWordAndEmptyListsShowAsSuch) {
+    record.type = 7;
+    record.action = 0;
+    record.on_error = 1;
+    record.custom_extensions = nullptr;  // a null block is an empty list
+    record.folders = const_cast<char16_t*>(empty_list);
+    record.files = nullptr;
+    record.trusted_source_count = 0;  // the array is not read when the count is 0
+    record.trusted_sources = reinterpret_cast<trusted_source_entry*>(0x1);
+    const std::string shown = text();
+    for (const char* line : {"\ntype: 7\n", "\nremediation/action: 0\n",
+                             "\nremediation/on_error: 1 (block)\n",
+                             "\nsubmit_by_extensions/custom_extensions: none\n",
+                             "\nexceptions/trusted_sources: none\n",
+                             "\nexceptions/folders: none\n", "\nexceptions/files: none\n"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    }
+}
+
+// A name that fills its whole field has no NUL: it is read to the field's end, not into the
+// neighbouring field.
+TEST_F(SettingsReport, ANameFillingItsFieldStopsAtTheField) {
+    for (char16_t& unit : sources[0].display_name) unit = u'x';
+    const cli::settings_snapshot snapshot = cli::snapshot_of(record);
+    const cli::setting& entries = snapshot[15];
+    ASSERT_EQ(entries.path(), "exceptions/trusted_sources");
+    EXPECT_EQ(entries.sources[0].display_name, std::string(trusted_source_name_units, 'x'));
+    EXPECT_EQ(entries.sources[0].common_name, "Halvex Software Signing");
+}
+
+TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {
+    set_name(sources[1].common_name, u"back\\slash \"q\" \u00FC\n\x01");
+    record.files = nullptr;
+    std::ostringstream out;
+    cli::print_settings_json(out, cli::snapshot_of(record));
+    EXPECT_EQ(out.str(),
+              "{\n"
+              "  \"enabled\": 1,\n"
+              "  \"notification_type\": 2,\n"
+              "  \"detect_level\": 3,\n"
+              "  \"type\": 1,\n"
+              "  \"response_timeout\": 120,\n"
+              "  \"when\": {\n"
+              "    \"executables_on_removable_media\": 1,\n"
+              "    \"executables_on_mapped_nw_drives\": 0,\n"
+              "    \"web_downloads\": 2,\n"
+              "    \"email_downloads\": 4294967295\n"
+              "  },\n"
+              "  \"remediation\": {\n"
+              "    \"action\": 2,\n"
+              "    \"on_error\": 0\n"
+              "  },\n"
+              "  \"submit_by_extensions\": {\n"
+              "    \"enabled\": 1,\n"
+              "    \"use_custom_extensions\": 1,\n"
+              "    \"custom_extensions\": [\n"
+              "      \"ps1\",\n"
+              "      \"js\"\n"
+              "    ]\n"
+              "  },\n"
+              "  \"exceptions\": {\n"
+              "    \"exclude_files_from_trusted_sources\": 1,\n"
+              "    \"trusted_sources\": [\n"
+              "      {\"display_name\": \"Halvex Update Service\", "
+              "\"common_name\": \"Halvex Software Signing\"},\n"
+              "      {\"display_name\": \"Build \\\"tools\\\"\", "
+              "\"common_name\": \"back\\\\slash \\\"q\\\" \xC3\xBC\\n\\u0001\"}\n"
+              "    ],\n"
+              "    \"exclude_files_and_folders\": 7,\n"
+              "    \"folders\": [\n"
+              "      \"C:\\\\Data\\\\\",\n"
+              "      \"\\\\\\\\server\\\\share\\\\\",\n"
+              "      \"E:\\\\Pr\xC3\xBC" "fung\\\\\"\n"
+              "    ],\n"
+              "    \"files\": []\n"
+              "  }\n"
+              "}\n");
+}
+
+struct report_case {
+    const char* title;
+    void (*change)(cloudscan_settings& record, trusted_source_entry* sources);
+    cli::import_mode mode;
+    std::size_t changed;
+    const char* report;
+};
+
+const char16_t other_folders[] = u"C:\\Data\\\0D:\\New\\\0";
+
+TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
+    const report_case cases[] = {
+        {"nothing", [](cloudscan_settings&, trusted_source_entry*) {}, cli::import_mode::applied,
+         0, "Nothing changed.\n"},
+        {"nothing, dry run", [](cloudscan_settings&, trusted_source_entry*) {},
+         cli::import_mode::dry_run, 0,
+         "Nothing would change (dry run: the registry file is left as it was).\n"},
+        {"numbers and words",
+         [](cloudscan_settings& r, trusted_source_entry*) {
+             r.enabled = 0;
+             r.type = 0;
+             r.web_downloads = 3;
+         },
+         cli::import_mode::applied, 3,
+         "3 settings changed:\n"
+         "  enabled: 1 -> 0\n"
+         "  type: 1 (cloud) -> 0 (appliance)\n"
+         "  when/web_downloads: 2 -> 3\n"},
+        {"a list, in full before and after",
+         [](cloudscan_settings& r, trusted_source_entry*) {
+             r.folders = const_cast<char16_t*>(other_folders);
+         },
+         cli::import_mode::dry_run, 1,
+         "1 setting would change (dry run: the registry file is left as it was):\n"
+         "  exceptions/folders: 3 items -> 2 items\n"
+         "    - \"C:\\Data\\\"\n"
+         "    - \"\\\\server\\share\\\"\n"
+         "    - \"E:\\Pr\xC3\xBC" "fung\\\"\n"
+         "    + \"C:\\Data\\\"\n"
+         "    + \"D:\\New\\\"\n"},
+        {"emptied lists",
+         [](cloudscan_settings& r, trusted_source_entry*) {
+             r.files = nullptr;
+             r.custom_extensions = const_cast<char16_t*>(empty_list);
+         },
+         cli::import_mode::applied, 2,
+         "2 settings changed:\n"
+         "  submit_by_extensions/custom_extensions: 2 items -> none\n"
+         "    - \"ps1\"\n"
+         "    - \"js\"\n"
+         "  exceptions/files: 1 item -> none\n"
+         "    - \"C:\\Tools\\agent.exe\"\n"},
+        {"a trusted source renamed",
+         [](cloudscan_settings&, trusted_source_entry* s) {
+             set_name(s[0].common_name, u"Halvex Signing 2");
+         },
+         cli::import_mode::applied, 1,
+         "1 setting changed:\n"
+         "  exceptions/trusted_sources: 2 entries -> 2 entries\n"
+         "    - \"Halvex Update Service\", common name \"Halvex Software Signing\"\n"
+         "    - \"Build \"tools\"\", common name \"Halvex\\x09Build\"\n"
+         "    + \"Halvex Update Service\", common name \"Halvex Signing 2\"\n"
+         "    + \"Build \"tools\"\", common name \"Halvex\\x09Build\"\n"},
+    };
+    const cli::settings_snapshot before = cli::snapshot_of(record);
+    for (const report_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        cloudscan_settings changed = record;
+        trusted_source_entry changed_sources[2] = {sources[0], sources[1]};
+        changed.trusted_sources = changed_sources;
+        c.change(changed, changed_sources);
+        std::ostringstream out;
+        EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), c.mode),
+                  c.changed);
+        EXPECT_EQ(out.str(), c.report);
+    }
+}
+
+}  // namespace

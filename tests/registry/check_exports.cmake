@@ -1,0 +1,18 @@
+# Fails unless LIBRARY's dynamic symbol table defines exactly the names in EXPECTED (sorted).
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+set(names)
+foreach(line IN LISTS lines)
+  # Version nodes of the linker script are not symbols of the library.
+  if(NOT line MATCHES " A ")
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND names ${name})
+  endif()
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "${EXPECTED}")
+  message(FATAL_ERROR "${LIBRARY} defines: ${names}")
+endif()

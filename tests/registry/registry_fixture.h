@@ -1,0 +1,55 @@
+// A registry file of its own for each test, in a fresh temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/registry/registry_api.h"
+
+namespace registry_test {
+
+inline std::filesystem::path make_temporary_directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "registry-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+inline std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Closes a key at the end of a scope.
+struct key_guard {
+    HKEY key = nullptr;
+    ~key_guard() {
+        if (key != nullptr) RegCloseKey(key);
+    }
+};
+
+class RegistryFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temporary_directory();
+        file = directory / "registry.txt";
+        ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("CLOUDSCAN_REGISTRY");
+        std::filesystem::remove_all(directory);
+    }
+
+    std::filesystem::path directory;
+    std::filesystem::path file;
+};
+
+}  // namespace registry_test

@@ -1,0 +1,212 @@
+// The registry across processes: what one commits the next reads, concurrent writers lose
+// nothing, a file this process may not write refuses write access and keeps its bytes, and a
+// broken file is reported and left alone.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/registry/registry_fixture.h"
+
+extern char** environ;
+
+namespace registry_test {
+namespace {
+
+struct outcome {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+class Processes : public RegistryFile {
+protected:
+    // Starts the helper (optionally through another command such as setpriv) with stdout and
+    // stderr going to files of its own; `finish` waits for it.
+    pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
+        std::vector<std::string> command = prefix;
+        command.push_back(helper);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int serial = started++;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = output(serial, "out"), err = output(serial, "err");
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(error, 0) << argv[0];
+        serials[pid] = serial;
+        return pid;
+    }
+
+    outcome finish(pid_t pid) {
+        outcome result;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        result.out = read_text(output(serials[pid], "out"));
+        result.err = read_text(output(serials[pid], "err"));
+        return result;
+    }
+
+    outcome run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
+        return finish(start(arguments, prefix));
+    }
+
+    std::string output(int serial, const char* stream) const {
+        return (outputs / (std::to_string(serial) + '.' + stream)).string();
+    }
+
+    void SetUp() override {
+        RegistryFile::SetUp();
+        outputs = make_temporary_directory();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(outputs);
+        RegistryFile::TearDown();
+    }
+
+    std::string helper = REGISTRY_HELPER;
+    std::filesystem::path outputs;
+    int started = 0;
+    std::map<pid_t, int> serials;
+};
+
+TEST_F(Processes, AValueSetByOneProcessIsReadByTheNext) {
+    ASSERT_EQ(run({"set", "software\\Halvex", "detect_level", "42"}).exit_code, 0);
+    const outcome read = run({"get", "SOFTWARE\\halvex", "Detect_Level"});
+    EXPECT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_EQ(read.out, "42\n");
+
+    ASSERT_EQ(run({"set", "software\\Halvex", "detect_level", "7"}).exit_code, 0);
+    EXPECT_EQ(run({"get", "software\\Halvex", "detect_level"}).out, "7\n");
+    EXPECT_EQ(run({"get", "software\\Halvex", "missing"}).exit_code, 2);
+}
+
+TEST_F(Processes, ConcurrentWritersLoseNothing) {
+    constexpr int writers = 4;
+    constexpr uint32_t values_each = 50;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < writers; ++i)
+        pids.push_back(start({"set-many", "software\\shared", "w" + std::to_string(i) + "_",
+                              std::to_string(values_each)}));
+    for (pid_t pid : pids) {
+        const outcome done = finish(pid);
+        EXPECT_EQ(done.exit_code, 0) << done.err;
+        EXPECT_EQ(done.err, "");
+    }
+    key_guard key;
+    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\shared", 0, platform::key_read, &key.key), 0);
+    for (int i = 0; i < writers; ++i) {
+        for (uint32_t n = 0; n < values_each; ++n) {
+            const std::string name = "w" + std::to_string(i) + "_" + std::to_string(n);
+            const std::u16string wide(name.begin(), name.end());
+            uint32_t value = ~0u, size = sizeof value;
+            EXPECT_EQ(RegQueryValueExW(key.key, wide.c_str(), nullptr, nullptr,
+                                       reinterpret_cast<uint8_t*>(&value), &size), 0) << name;
+            EXPECT_EQ(value, n) << name;
+        }
+    }
+    // No temporary file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        EXPECT_TRUE(entry.path() == file || entry.path().string() == file.string() + ".lock") << entry.path();
+}
+
+TEST_F(Processes, ABrokenFileIsReportedAndLeftByteForByte) {
+    struct row {
+        const char* what;
+        const char* text;
+        int line;
+    };
+    const row rows[] = {
+        {"not a registry file", "Windows Registry Editor Version 5.00\n", 1},
+        {"stray text", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:1\nstray\n", 4},
+        {"value before any key", "cloudscan-config registry 1\n\n\"x\"=dword:1\n", 3},
+        {"another root", "cloudscan-config registry 1\n[HKEY_CURRENT_USER\\a]\n", 2},
+        {"unknown escape", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\q\"=dword:1\n", 3},
+        {"short unit escape", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\u12\"=dword:1\n", 3},
+        {"unterminated name", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x=dword:1\n", 3},
+        {"bad byte", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:0g\n", 3},
+        {"long dword", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:123456789\n", 3},
+        {"empty list item", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=multi_sz:\"\"\n", 3},
+        {"unknown type", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=sz:\"y\"\n", 3},
+        {"raw non-ASCII", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"caf\xc3\xa9\"=dword:1\n", 3},
+        {"unclosed section", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a\n", 2},
+    };
+    for (const auto& entry : rows) {
+        SCOPED_TRACE(entry.what);
+        write_text(file, entry.text);
+        const std::string where = file.string() + ":" + std::to_string(entry.line) + ": ";
+
+        const outcome write = run({"set", "a", "x", "2"});
+        EXPECT_NE(write.exit_code, 0);
+        EXPECT_EQ(write.err.rfind(where, 0), 0u) << write.err;
+        EXPECT_EQ(std::count(write.err.begin(), write.err.end(), '\n'), 1) << write.err;
+
+        // Readers see nothing at all.
+        EXPECT_EQ(run({"open", "a", "20019"}).exit_code, 2);
+        EXPECT_EQ(read_text(file), entry.text);
+    }
+}
+
+TEST_F(Processes, AFileThisProcessMayNotWriteRefusesWriteAccessAndKeepsItsBytes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the probe as the user nobody";
+    if (run({}, {"setpriv", "--version"}).exit_code != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs setpriv";
+    // A directory the user nobody may enter but not write, holding root's 0644 file, and the
+    // helper with its library copied beside it so nobody can run them from there.
+    const auto place = make_temporary_directory();
+    ASSERT_EQ(::chmod(place.c_str(), 0755), 0);
+    file = place / "registry.txt";
+    ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1);
+    ASSERT_EQ(run({"set", "software\\Halvex\\Orvane\\OV_CLOUDSCAN", "detect_level", "3"}).exit_code, 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const auto tools = place / "tools";
+    std::filesystem::create_directory(tools);
+    std::filesystem::copy_file(REGISTRY_HELPER, tools / "registry_helper");
+    std::filesystem::copy_file(REGISTRY_LIBRARY, tools / std::filesystem::path(REGISTRY_LIBRARY).filename());
+    ASSERT_EQ(::chmod(tools.c_str(), 0755), 0);
+    helper = (tools / "registry_helper").string();
+    const std::string before = read_text(file);
+
+    const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::string key = "software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+    struct row {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const row rows[] = {
+        {{"open", key, "2001f"}, 5},         // what the module asks for
+        {{"open", key, "20006"}, 5},         // KEY_WRITE
+        {{"open", key, "2"}, 5},             // KEY_SET_VALUE alone
+        {{"open", key, "4"}, 5},             // KEY_CREATE_SUB_KEY alone
+        {{"create", key, "2001f"}, 5},
+        {{"create", key + "\\new", "2001f"}, 5},
+        {{"create", key + "\\new", "20019"}, 5},  // creating is writing, whatever the mask
+        {{"set-root", "x", "1"}, 5},
+        {{"open", key, "20019"}, 0},         // KEY_READ
+        {{"create", key, "20019"}, 0},       // an existing key, opened for reading
+        {{"get", key, "detect_level"}, 0},
+    };
+    for (const auto& entry : rows) {
+        SCOPED_TRACE(entry.arguments[0] + " " + entry.arguments[1] + " " + entry.arguments[2]);
+        const outcome probe = run(entry.arguments, nobody);
+        EXPECT_EQ(probe.exit_code, entry.status) << probe.err;
+    }
+    EXPECT_EQ(run({"get", key, "detect_level"}, nobody).out, "3\n");
+    EXPECT_EQ(read_text(file), before);
+    std::filesystem::remove_all(place);
+}
+
+}  // namespace
+}  // namespace registry_test

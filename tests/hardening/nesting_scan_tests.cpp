@@ -1,0 +1,189 @@
+// The depth scan against TinyXML itself: for every construct that can hide a '<' or a '>' from
+// the parser, the scan finds exactly the depth TinyXML builds, and the limit falls where it should.
+#include <gtest/gtest.h>
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/nesting_limit.h"
+
+namespace {
+
+// Element levels of a loaded tree, without recursion.
+std::size_t tree_depth(const TiXmlNode& top) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, std::size_t>> pending{{&top, 0}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+            if (child->ToElement() != nullptr) pending.emplace_back(child, level + 1);
+    }
+    return deepest;
+}
+
+struct tinyxml_result {
+    bool loaded;
+    std::size_t depth;
+};
+
+// Through a file, so TinyXML reads the bytes the way it reads a configuration file.
+tinyxml_result load_with_tinyxml(const std::string& text) {
+    // Test processes may run side by side: each uses a name of its own.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("cloudscan-nesting-scan-" + std::to_string(std::random_device{}()) + ".xml");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << text;
+    }
+    TiXmlDocument document(path.string().c_str());
+    const bool loaded = document.LoadFile();
+    std::filesystem::remove(path);
+    return {loaded, loaded ? tree_depth(document) : 0};
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+constexpr char utf8_declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+struct construct_case {
+    const char* name;
+    std::string prolog;  // stays at the top, before any wrapping element
+    std::string body;    // one element, possibly wrapped in further ones
+    std::size_t depth;   // levels of the body as TinyXML builds them
+    bool loads;
+};
+
+// Each body is built so that a scan fooled by the construct finds a different depth: end tags
+// or start tags that the parser does not see, or ones it sees that a stricter reading would skip.
+const std::vector<construct_case>& construct_cases() {
+    static const std::vector<construct_case> cases = {
+        {"comment hides end tags", "", "<r><!-- </r></r> --><a/></r>", 2, true},
+        {"comment hides start tags", "", "<r><!-- <a><a><a> --></r>", 1, true},
+        {"comment runs to the first -->", "", "<r><!-- a -- b > --><a/></r>", 2, true},
+        {"<!--> opens a comment that runs on", "", "<r><!--><a/>--></r>", 1, true},
+        {"CDATA hides end tags", "", "<r><![CDATA[</r></r>]]><a/></r>", 2, true},
+        {"CDATA hides start tags", "", "<r><![CDATA[<a><a>]]></r>", 1, true},
+        {"CDATA runs to the first ]]>", "", "<r><![CDATA[ ]] > ]>]]><a/></r>", 2, true},
+        {"processing instruction ends at its first >", "", "<r><?pi x > <a/> ?></r>", 2, true},
+        {"processing instruction hides an end tag's start", "", "<r><?pi </r> ?></r>", 1, true},
+        {"declaration keeps > in its version", "", "<r><?xml version=\"1>0\"?><a/></r>", 2, true},
+        {"declaration keeps an end tag in its version", "", "<r><?xml version='</r>'?><a/></r>", 2, true},
+        {"declaration does not quote other words", "", "<r><?xml foo=\"a>b\"?><a/></r>", 2, true},
+        {"xml-stylesheet is read as a declaration", "", "<r><?xml-stylesheet href=\"x>y\"?><a/></r>", 2, true},
+        {"DOCTYPE ends at its first >", "", "<r><!DOCTYPE x [<!ENTITY e \"v\">]><a/></r>", 2, true},
+        {"<! construct hides an end tag's start", "", "<r><!x \"</r>\" ></r>", 1, true},
+        {"attribute values hold > /> </ and <", "", "<r a=\">\" b='/>' c=\"</r>\" d='<a>'><a/></r>", 2, true},
+        {"each quote kind inside the other", "", "<r a=\"'>'\" b='\">\"'><a/></r>", 2, true},
+        {"self-closing tags add no level below them", "", "<r><a x=\"1\"/><a y='2' /><a/></r>", 2, true},
+        {"unquoted value ends at /", "", "<r><a x=1/><b/></r>", 2, true},
+        {"unquoted value ends at >", "", "<r x=1><a/></r>", 2, true},
+        {"character references are text", "", "<r>&lt;a&gt;&#60;a&#62;&#x3c;a&#x3e;</r>", 1, true},
+        {"unknown & is text", "", "<r>& <a/></r>", 2, true},
+        {"empty references", "", "<r>&#x;&#;<a/></r>", 2, true},
+        {"hexadecimal reference runs to its ;", "", "<r><a>&#x</a></r>x41;<b/></a></r>", 3, true},
+        {"decimal reference runs to its ;", "", "<r><a>&#</a></r>#65;<b/></a></r>", 3, true},
+        {"reference in a value runs to its ;", "", "<r a=\"&#x\"/></r>x1;\"><c/></r>", 2, true},
+        {"broken reference fails the parse", "", "<r><a>&#x</a>;</a></r>", 2, false},
+        {"UTF-8 lead byte takes '<' and '/'", utf8_declaration, "<r><a>\xE3</<b/></a></r>", 3, true},
+        {"UTF-8 from a byte order mark", "\xEF\xBB\xBF", "<r><a>\xE3</<b/></a></r>", 3, true},
+        {"UTF-8 from a declaration without encoding", "<?xml version=\"1.0\"?>", "<r><a>\xE3</<b/></a></r>", 3,
+         true},
+        {"UTF-8 lead byte takes a CR LF as one character", utf8_declaration,
+         "<r><a>\xE3\r\n</<b/></a></r>", 3, true},
+        {"UTF-8 lead byte takes the closing quote", utf8_declaration, "<r a=\"\xE3\"/>\"><c/></r>", 2, true},
+        {"single bytes in another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         "<r><a>\xE3</a><b/></r>", 2, true},
+        {"single bytes without a declaration", "", "<r><a>\xE3</a><b/></r>", 2, true},
+        {"names may start with any byte from 127", "", "<r><\xC3\xA9/><\x7F/><_a/></r>", 2, true},
+        {"a digit, colon or blank does not start a name", "", "<r><1/><:a/>< a/></r>", 1, true},
+        {"names hold - . and :", "", "<r><a-b.c:d></a-b.c:d></r>", 2, true},
+        {"end tag may carry white space", "", "<r><a></a ></r>", 2, true},
+        {"unterminated comment ends the text", "", "<r><!-- <a><a>", 1, false},
+        {"unterminated CDATA ends the text", "", "<r><![CDATA[ <a><a>", 1, false},
+        {"a NUL byte ends the text", "", std::string("<r><a/>\0<b><b><b>", 16), 2, false},
+    };
+    return cases;
+}
+
+TEST(NestingScan, FindsTheDepthTinyXmlBuildsForEveryConstruct) {
+    for (const auto& row : construct_cases()) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.prolog + row.body;
+        EXPECT_EQ(element_nesting_depth(text, 1000), row.depth);
+        const tinyxml_result parsed = load_with_tinyxml(text);
+        EXPECT_EQ(parsed.loaded, row.loads);
+        if (parsed.loaded) {
+            EXPECT_EQ(parsed.depth, row.depth);
+        }
+    }
+}
+
+TEST(NestingScan, TheLimitFallsAtTheSameLevelInsideEveryConstruct) {
+    for (const auto& row : construct_cases()) {
+        SCOPED_TRACE(row.name);
+        const auto wrapped = [&row](std::size_t levels) {
+            return row.prolog + repeated("<w>", levels) + row.body + repeated("</w>", levels);
+        };
+        const std::size_t fitting = max_element_depth - row.depth;
+        EXPECT_TRUE(nesting_within_limit(wrapped(fitting)));
+        EXPECT_FALSE(nesting_within_limit(wrapped(fitting + 1)));
+    }
+}
+
+TEST(NestingScan, FiveHundredLevelsPassAndFiveHundredAndOneDoNot) {
+    struct case_row {
+        const char* name;
+        std::string text;
+        bool within;
+    };
+    const case_row rows[] = {
+        {"500 open elements", repeated("<a>", 500) + repeated("</a>", 500), true},
+        {"501 open elements", repeated("<a>", 501) + repeated("</a>", 501), false},
+        {"self-closing element at level 501", repeated("<a>", 500) + "<b/>" + repeated("</a>", 500), false},
+        {"self-closing element at level 500", repeated("<a>", 499) + "<b/>" + repeated("</a>", 499), true},
+        {"many siblings at level 500", repeated("<a>", 499) + repeated("<b></b><c/>", 1000) + repeated("</a>", 499),
+         true},
+        {"501 levels left open at the end", repeated("<a>", 501), false},
+        {"501 levels of an unclosed tag", repeated("<a x='1'>", 500) + "<b", false},
+        {"a deep document after the root is never parsed", "<r/>text" + repeated("<a>", 600), true},
+        {"a deep document after a broken top-level declaration", "<r/><?xml version=1\"?>" + repeated("<a>", 600),
+         true},
+        {"50,000 levels", repeated("<a>", 50000) + repeated("</a>", 50000), false},
+        {"50,000 levels with attributes and text",
+         repeated("<a x=\"1\">t", 50000) + repeated("</a>", 50000), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(nesting_within_limit(row.text), row.within);
+    }
+}
+
+TEST(NestingScan, StopsCountingOnceTheLimitIsPassed) {
+    const std::string deep = repeated("<a>", 50000);
+    EXPECT_EQ(element_nesting_depth(deep, 10), 11u);
+    EXPECT_EQ(element_nesting_depth(deep, 100000), 50000u);
+}
+
+// A run of references each reaching a far ';' must not make the scan quadratic: the answer
+// comes back for a large text (no time is asserted; a quadratic scan would not finish).
+TEST(NestingScan, LongRunsOfReferencesStayLinear) {
+    const std::string text = "<r>" + repeated("&#Z", 200000) + repeated("1", 200000) + ";" + repeated("&#x", 200000) +
+                             "</r>";
+    EXPECT_EQ(element_nesting_depth(text, 1000), 1u);
+}
+
+}  // namespace

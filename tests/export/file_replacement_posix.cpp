@@ -52,6 +52,13 @@ bool export_fails_to_save(const std::string& file) {
     return status == -1 && logged;
 }
 
+// Makes the file the child's own, so that only the permission under test can refuse the save.
+void give_to_child(const std::string& file) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), nobody, nobody), 0);
+    }
+}
+
 mode_t mode_of(const std::string& file) {
     struct stat info {};
     stat(file.c_str(), &info);
@@ -62,6 +69,7 @@ TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
     const scratch_dir dir;
     const std::string file = (dir / "config.xml").string();
     write_bytes(file, original);
+    give_to_child(file);
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     // The directory is writable for the child, so only the file's own permission can refuse it.
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
@@ -75,6 +83,7 @@ TEST(FileReplacement, ADirectoryWithoutWritePermissionFailsCleanly) {
     const scratch_dir dir;
     const std::string file = (dir / "config.xml").string();
     write_bytes(file, original);
+    give_to_child(file);
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     EXPECT_TRUE(run_unprivileged([&] { return export_fails_to_save(file); }));

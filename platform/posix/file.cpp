@@ -126,7 +126,8 @@ bool fill_temporary(descriptor& file, const struct stat& original,
 }  // namespace
 
 bool read_whole_file(const char* path, std::string& contents) {
-    descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Non-blocking, so that a FIFO or device cannot hang the open; only a regular file is read.
+    descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) return false;
     struct stat info;
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -9,6 +9,7 @@
 #include "module/entry_points.h"
 #include "module/operations.h"
 #include "platform/faults.h"
+#include "settings/nesting_limit.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"
 
@@ -96,8 +97,12 @@ TEST(DocumentUpdate, NothingIsWrittenWhenTheDocumentCannotBeUsed) {
         const char* name;
         const char* content;  // null: no file at all
     };
+    std::string too_deep;
+    for (std::size_t level = 0; level <= max_element_depth; ++level) too_deep += "<e>";
+    for (std::size_t level = 0; level <= max_element_depth; ++level) too_deep += "</e>";
     const failure_row table[] = {
         {"missing file", nullptr},
+        {"nested too deep", too_deep.c_str()},
         {"empty file", ""},
         {"not well formed", "<r><a></r>"},
         {"text only", "just text"},

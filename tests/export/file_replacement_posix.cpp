@@ -151,4 +151,14 @@ TEST(FileReplacement, SymbolicLinksAreFollowedAndKept) {
     }
 }
 
+// Only a regular file is a configuration document: a FIFO is refused without waiting for a writer.
+TEST(FileReplacement, OnlyRegularFilesAreRead) {
+    const scratch_dir dir;
+    const std::string fifo = (dir / "fifo.xml").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    korvel_double::reset();
+    EXPECT_EQ(export_to_config_file(wide_path(fifo).c_str()), -1);
+    EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 #include "settings/record.h"
 
 #if defined(_WIN32)
-#define KORVEL_API __declspec(dllimport)
+// Calls reach korvel.dll through its import library's stubs; without dllimport the same
+// declarations also serve korvel's own definitions (exported by its .def) and the test double.
+#define KORVEL_API
 #else
 #define KORVEL_API __attribute__((visibility("default")))
 #endif

@@ -1,0 +1,17 @@
+// The runtime heap is the Universal C Runtime's, the one the host library allocates from.
+#include "platform/heap.h"
+
+#include <cstdlib>
+
+#include "platform/faults.h"
+
+namespace platform {
+
+void* crt_calloc(std::size_t count, std::size_t size) {
+    if (fault_injected(fault_point::heap_alloc)) return nullptr;
+    return std::calloc(count, size);
+}
+
+void crt_free(void* block) { std::free(block); }
+
+}  // namespace platform

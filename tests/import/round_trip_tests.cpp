@@ -1,0 +1,229 @@
+// An export followed by an import through the module itself, the host library and the registry:
+// the settings come back, apart from what the document format does not carry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "module/entry_points.h"
+#include "module/korvel.h"
+#include "platform/heap.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char16_t settings_key[] = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+
+using names = std::vector<std::pair<std::u16string, std::u16string>>;
+
+struct settings {
+    uint32_t enabled = 0;
+    uint32_t numbers[14] = {};  // in the order of number_fields below
+    std::vector<std::u16string> custom_extensions, files, folders;
+    names trusted_sources;
+};
+
+constexpr uint32_t cloudscan_settings::*number_fields[14] = {
+    &cloudscan_settings::detect_level,
+    &cloudscan_settings::response_timeout,
+    &cloudscan_settings::executables_on_removable_media,
+    &cloudscan_settings::executables_on_mapped_nw_drives,
+    &cloudscan_settings::web_downloads,
+    &cloudscan_settings::email_downloads,
+    &cloudscan_settings::type,
+    &cloudscan_settings::action,
+    &cloudscan_settings::on_error,
+    &cloudscan_settings::exclude_files_from_trusted_sources,
+    &cloudscan_settings::notification_type,
+    &cloudscan_settings::exclude_files_and_folders,
+    &cloudscan_settings::submit_by_extensions_enabled,
+    &cloudscan_settings::use_custom_extensions,
+};
+enum number_index { type = 6, action = 7, on_error = 8, notification_type = 10, submit_enabled = 12, use_custom = 13 };
+
+char16_t* multi_string(const std::vector<std::u16string>& items) {
+    std::size_t units = 1;
+    for (const auto& item : items) units += item.size() + 1;
+    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
+    std::size_t next = 0;
+    for (const auto& item : items) {
+        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
+        next += item.size() + 1;
+    }
+    return block;
+}
+
+std::vector<std::u16string> items_of(const char16_t* block) {
+    std::vector<std::u16string> items;
+    for (; block != nullptr && *block != u'\0'; block += items.back().size() + 1) items.emplace_back(block);
+    return items;
+}
+
+std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
+    std::size_t length = 0;
+    while (length < trusted_source_name_units && field[length] != u'\0') ++length;
+    return std::u16string(field, length);
+}
+
+HKEY settings_key_handle() {
+    HKEY key = nullptr;
+    EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_key,
+                                       platform::key_read | platform::key_write, &key),
+              platform::reg_success);
+    return key;
+}
+
+// Stores the settings as the product would: the record through the host library, "enabled" beside it.
+void store(const settings& wanted) {
+    cloudscan_settings record{};
+    for (std::size_t i = 0; i < std::size(number_fields); ++i) record.*number_fields[i] = wanted.numbers[i];
+    record.custom_extensions = multi_string(wanted.custom_extensions);
+    record.files = multi_string(wanted.files);
+    record.folders = multi_string(wanted.folders);
+    record.trusted_source_count = static_cast<uint32_t>(wanted.trusted_sources.size());
+    record.trusted_sources = static_cast<trusted_source_entry*>(
+        platform::crt_calloc(wanted.trusted_sources.size() + 1, sizeof(trusted_source_entry)));
+    for (std::size_t i = 0; i < wanted.trusted_sources.size(); ++i) {
+        const auto& [display, common] = wanted.trusted_sources[i];
+        std::memcpy(record.trusted_sources[i].display_name, display.data(), display.size() * sizeof(char16_t));
+        std::memcpy(record.trusted_sources[i].common_name, common.data(), common.size() * sizeof(char16_t));
+    }
+    const HKEY key = settings_key_handle();
+    EXPECT_EQ(cfg_set_cloudscan_settings_to_key(key, &record), 0);
+    EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &wanted.enabled, sizeof wanted.enabled),
+              platform::reg_success);
+    platform::reg_close_key(key);
+    cfg_free_cloudscan_settings(&record);
+}
+
+settings current() {
+    cloudscan_settings record{};
+    cfg_get_cloudscan_settings(&record, 0);
+    settings found;
+    found.enabled = record.enabled;
+    for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
+    found.custom_extensions = items_of(record.custom_extensions);
+    found.files = items_of(record.files);
+    found.folders = items_of(record.folders);
+    for (uint32_t i = 0; i < record.trusted_source_count; ++i)
+        found.trusted_sources.emplace_back(name_of(record.trusted_sources[i].display_name),
+                                           name_of(record.trusted_sources[i].common_name));
+    cfg_free_cloudscan_settings(&record);
+    return found;
+}
+
+void set_registry_file(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    _putenv_s("CLOUDSCAN_REGISTRY", file.string().c_str());
+#else
+    setenv("CLOUDSCAN_REGISTRY", file.string().c_str(), 1);
+#endif
+}
+
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("cloudscan-round-trip-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(directory_);
+        set_registry_file(directory_ / "registry");
+        document_ = directory_ / "config.xml";
+        std::ofstream(document_, std::ios::binary)
+            << "<orvane_configuration><orvane_version>6.0.0</orvane_version>"
+               "<other_section><kept>1</kept></other_section></orvane_configuration>";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    std::filesystem::path directory_;
+    std::filesystem::path document_;
+};
+
+TEST_F(RoundTrip, ExportedSettingsComeBack) {
+    settings exported;
+    exported.enabled = 1;
+    for (uint32_t i = 0; i < std::size(exported.numbers); ++i) exported.numbers[i] = 1000 + i;
+    exported.numbers[type] = 0;
+    exported.numbers[action] = 1;
+    exported.numbers[on_error] = 0;
+    exported.numbers[notification_type] = 2;
+    exported.numbers[0] = 4294967295u;
+    exported.numbers[submit_enabled] = 1;
+    exported.numbers[use_custom] = 0;
+    exported.custom_extensions = {u"exe", u"d\u00E4t", u"a,b"};
+    exported.files = {u"C:\\z.txt", u"C:\\a b.txt", u"\\\\server\\share\\f"};
+    exported.folders = {u"C:\\Zeta\\", u"C:\\alpha", u"C:\\Alpha\\"};
+    exported.trusted_sources = {{u"Vendor <&> \"One\"", u"CN=One, O=\U0001F600"},
+                                {std::u16string(260, u'x'), u"a]]>b"},
+                                {u"Vendor <&> \"One\"", u"CN=One, O=\U0001F600"}};
+    store(exported);
+    ASSERT_EQ(ExportToXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+
+    // Different settings in place before the import, so that what comes back is the document's.
+    settings before;
+    before.enabled = 0;
+    for (uint32_t i = 0; i < std::size(before.numbers); ++i) before.numbers[i] = 7;
+    before.numbers[notification_type] = 1;
+    before.custom_extensions = {u"old"};
+    before.files = {u"C:\\old"};
+    before.folders = {u"C:\\Old\\"};
+    before.trusted_sources = {{u"Old", u"CN Old"}};
+    store(before);
+    ASSERT_EQ(ImportFromXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+
+    settings expected = exported;
+    expected.numbers[notification_type] = before.numbers[notification_type];  // never exported
+    expected.custom_extensions = {u"exe", u"d\u00E4t", u"a", u"b"};           // "," splits
+    expected.files = {u"C:\\a b.txt", u"C:\\z.txt", u"\\\\server\\share\\f"};  // ordinal order
+    expected.folders = {u"C:\\Alpha\\", u"C:\\Zeta\\", u"C:\\alpha\\"};       // with "\"
+    const settings imported = current();
+    EXPECT_EQ(imported.enabled, expected.enabled);
+    for (std::size_t i = 0; i < std::size(expected.numbers); ++i)
+        EXPECT_EQ(imported.numbers[i], expected.numbers[i]) << "number field " << i;
+    EXPECT_EQ(imported.custom_extensions, expected.custom_extensions);
+    EXPECT_EQ(imported.files, expected.files);
+    EXPECT_EQ(imported.folders, expected.folders);
+    EXPECT_EQ(imported.trusted_sources, expected.trusted_sources);
+}
+
+// The enumerated fields come back as the words the document can say; a flag other than 0 or 1
+// is not read back at all and keeps the value in place.
+TEST_F(RoundTrip, ValuesWithoutAWordComeBackAsTheDefaultWord) {
+    settings exported;
+    exported.enabled = 0;
+    exported.numbers[type] = 5;
+    exported.numbers[action] = 0;
+    exported.numbers[on_error] = 9;
+    exported.numbers[submit_enabled] = 5;
+    exported.numbers[use_custom] = 6;
+    store(exported);
+    ASSERT_EQ(ExportToXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+    settings before = exported;
+    before.enabled = 1;
+    before.numbers[submit_enabled] = 0;
+    before.numbers[use_custom] = 1;
+    store(before);
+    ASSERT_EQ(ImportFromXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+
+    const settings imported = current();
+    EXPECT_EQ(imported.enabled, 0u);
+    EXPECT_EQ(imported.numbers[type], 1u);
+    EXPECT_EQ(imported.numbers[action], 2u);
+    EXPECT_EQ(imported.numbers[on_error], 1u);
+    EXPECT_EQ(imported.numbers[submit_enabled], 0u);
+    EXPECT_EQ(imported.numbers[use_custom], 1u);
+    EXPECT_TRUE(imported.custom_extensions.empty());
+    EXPECT_TRUE(imported.files.empty());
+    EXPECT_TRUE(imported.folders.empty());
+    EXPECT_TRUE(imported.trusted_sources.empty());
+}
+
+}  // namespace

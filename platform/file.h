@@ -15,9 +15,11 @@ bool read_whole_file(const char* path, std::string& contents);
 // bytes go to a temporary file in the same directory, every write, the flush and the close are
 // checked, the data is flushed to disk and the temporary file is renamed over the original, so the
 // original is either left byte for byte or wholly replaced. A symbolic link is followed and the
-// file it names is replaced; the file keeps its permission bits. A file that this process may not
-// write is refused. `write` returns false to abandon the replacement. On any failure the
-// temporary file is removed and false returned.
+// file it names is replaced; the file keeps its permission bits, owner and group (when they cannot
+// be kept the replacement is refused rather than handing the file to another owner). A missing
+// target, or one that this process may not write, is refused: nothing is ever created. `write`
+// returns false to abandon the replacement. On any failure the temporary file is removed and
+// false returned.
 bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write);
 
 }  // namespace platform

@@ -71,6 +71,13 @@ int run(const std::vector<std::string>& arguments) {
         break;
     }
 
+#if defined(_WIN32)
+    // Here korvel works on the real registry: there is no file to choose or to copy.
+    if (line->registry || line->dry_run) {
+        return usage_error("--registry and --dry-run need the registry stand-in's file; this "
+                           "build uses the Windows registry");
+    }
+#endif
     // Before anything can touch the registry.
     if (line->registry && !cli::set_environment_variable(cli::registry_variable, *line->registry)) {
         return command_error("cannot set " + std::string(cli::registry_variable));

@@ -1,7 +1,9 @@
 // LoadLibraryW and GetProcAddress; the executable's directory from GetModuleFileNameW.
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/cli/module_loader.h"
@@ -59,9 +61,13 @@ void* open_library(const std::string& path, std::string& error) {
         error = "the path is not valid UTF-8";
         return nullptr;
     }
-    // The module's own dependencies are searched beside it rather than in the current directory.
-    HMODULE library = LoadLibraryExW(reinterpret_cast<const wchar_t*>(wide->c_str()), nullptr,
-                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The module's own dependencies are searched beside it rather than in the current
+    // directory; that search wants a full path.
+    const std::filesystem::path given(std::wstring(wide->begin(), wide->end()));
+    std::error_code ignored;
+    std::filesystem::path full = std::filesystem::absolute(given, ignored);
+    if (full.empty()) full = given;
+    HMODULE library = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) error = last_error_text();
     return reinterpret_cast<void*>(library);
 }

@@ -130,7 +130,7 @@ void PrintTo(const load_failure_case& c, std::ostream* os) { *os << c.name; }
 class LoadFailure : public ImportDriver, public ::testing::WithParamInterface<load_failure_case> {};
 
 TEST_P(LoadFailure, IsLoggedWithThePathAsPassed) {
-    std::filesystem::path path = directory_ / GetParam().name;
+    std::filesystem::path path = directory_ / std::filesystem::u8path(GetParam().name);
     if (GetParam().contents != nullptr) path = write_file(GetParam().name, GetParam().contents);
     EXPECT_EQ(import_file(path), -1);
     EXPECT_EQ(korvel_double::current().log_lines,

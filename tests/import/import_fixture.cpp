@@ -118,7 +118,7 @@ void ImportTest::TearDown() {
 }
 
 std::filesystem::path ImportTest::write_file(const std::string& name, std::string_view contents) {
-    const auto path = directory_ / name;
+    const auto path = directory_ / std::filesystem::u8path(name);
     std::ofstream(path, std::ios::binary) << contents;
     return path;
 }

@@ -43,13 +43,21 @@ int operation_status(int32_t status, const char* operation, const std::string& f
     return exit_operation_failed;
 }
 
-// An import through `call`, with the report of what it changed.
+// An import through `call`, with the report of what it changed. Settings that korvel cannot read
+// before or after leave the import's status alone; only the report is missing.
 template <typename Call>
 int import_with_report(const Call& call, const std::string& file, cli::import_mode mode) {
-    const cli::settings_snapshot before = cli::current_settings();
+    const std::optional<cli::settings_snapshot> before = cli::current_settings();
     const int32_t status = call();
     if (status == 0) {
-        cli::print_import_report(std::cout, before, cli::current_settings(), mode);
+        const std::optional<cli::settings_snapshot> after = cli::current_settings();
+        if (before && after) {
+            cli::print_import_report(std::cout, *before, *after, mode);
+        } else {
+            std::cerr << "cloudscan-config: korvel cannot read the settings "
+                      << (before ? "after" : "before")
+                      << " the import, so there is no report of what changed\n";
+        }
     }
     return operation_status(status, "import", file);
 }
@@ -84,11 +92,15 @@ int run(const std::vector<std::string>& arguments) {
     }
 
     if (line->what == action::show) {
-        const cli::settings_snapshot settings = cli::current_settings();
+        const std::optional<cli::settings_snapshot> settings = cli::current_settings();
+        if (!settings) {
+            std::cerr << "cloudscan-config: korvel cannot read the current settings\n";
+            return exit_operation_failed;
+        }
         if (line->json) {
-            cli::print_settings_json(std::cout, settings);
+            cli::print_settings_json(std::cout, *settings);
         } else {
-            cli::print_settings(std::cout, settings);
+            cli::print_settings(std::cout, *settings);
         }
         return exit_success;
     }

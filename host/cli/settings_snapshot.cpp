@@ -115,9 +115,9 @@ settings_snapshot snapshot_of(const cloudscan_settings& r) {
     };
 }
 
-settings_snapshot current_settings() {
+std::optional<settings_snapshot> current_settings() {
     korvel_record record;
-    cfg_get_cloudscan_settings(&record.get(), 0);
+    if (cfg_get_cloudscan_settings(&record.get(), 0) != 0) return std::nullopt;
     return snapshot_of(record.get());
 }
 

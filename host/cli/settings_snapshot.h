@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ using settings_snapshot = std::vector<setting>;
 settings_snapshot snapshot_of(const cloudscan_settings& record);
 
 // The current settings as korvel returns them (flag 0, which includes the "enabled" value).
-settings_snapshot current_settings();
+// Empty when korvel cannot read them, for example from a registry file it cannot parse.
+std::optional<settings_snapshot> current_settings();
 
 }  // namespace cli

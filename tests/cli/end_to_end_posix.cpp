@@ -375,6 +375,21 @@ TEST_F(CommandEndToEnd, FailuresGiveTheirStatusAndSayWhatFailed) {
     }
 }
 
+// A registry file the stand-in cannot parse is never written over; the stand-in says why.
+TEST_F(CommandEndToEnd, ABrokenRegistryFileIsLeftAsItIs) {
+    const std::string broken = "not a registry\n[[[\n";
+    write_file(registry, broken);
+    for (const bool dry_run : {false, true}) {
+        SCOPED_TRACE(dry_run ? "dry run" : "import");
+        std::vector<std::string> arguments = {"import", complete_example.string()};
+        if (dry_run) arguments.insert(arguments.begin() + 1, "--dry-run");
+        const command_result result = cli(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("cannot be parsed"), std::string::npos) << result.err;
+        EXPECT_EQ(read_file(registry), broken);
+    }
+}
+
 TEST_F(CommandEndToEnd, HelpAndVersion) {
     const command_result help = cli({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -13,16 +13,23 @@
 #include "platform/heap.h"
 #include "platform/registry.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr const char16_t* settings_path = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
 constexpr uint32_t read_write = platform::key_read | platform::key_write;
 
-void set_environment(const char* name, const std::string& value) {
+// Each test starts from a registry without the settings key: here a file of its own, on Windows
+// the real registry with the key removed (so there the tests run one at a time).
+void start_from_an_empty_registry(const std::filesystem::path& file) {
 #if defined(_WIN32)
-    _putenv_s(name, value.c_str());
+    (void)file;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane\\OV_CLOUDSCAN");
 #else
-    ::setenv(name, value.c_str(), 1);
+    ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1);
 #endif
 }
 
@@ -105,14 +112,13 @@ const number_field number_fields[] = {
     {"use_custom_extensions", &cloudscan_settings::use_custom_extensions},
 };
 
-// Each test has a registry file of its own, named before the first registry call.
 class Korvel : public ::testing::Test {
 protected:
     void SetUp() override {
         directory = std::filesystem::temp_directory_path() /
                     ("korvel-test-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(directory);
-        set_environment("CLOUDSCAN_REGISTRY", (directory / "registry.txt").string());
+        start_from_an_empty_registry(directory / "registry.txt");
         std::memset(&record, 0, sizeof record);
     }
     void TearDown() override {

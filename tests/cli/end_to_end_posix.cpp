@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/registry/registry_api.h"
+#include "platform/registry.h"
 #include "tests/cli/command_runner_posix.h"
 
 namespace {
@@ -488,17 +489,16 @@ TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
     for (const auto& [path, block] : blocks_a) EXPECT_NE(block, blocks_b.at(path)) << path;
 
     // A value of another key that neither import touches.
+    const char16_t* const other_key = u"software\\Halvex\\Orvane\\OV_FIREWALL";
     ASSERT_EQ(setenv("CLOUDSCAN_REGISTRY", registry.c_str(), 1), 0);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(reinterpret_cast<HKEY>(static_cast<intptr_t>(
-                                  static_cast<int32_t>(0x80000002))),
-                              u"software\\Halvex\\Orvane\\OV_FIREWALL", 0, nullptr, 0, 0x20006,
-                              nullptr, &key, nullptr),
-              0);
+    ASSERT_EQ(RegCreateKeyExW(platform::local_machine_key(), other_key, 0, nullptr, 0,
+                              platform::key_write, nullptr, &key, nullptr),
+              platform::reg_success);
     const uint32_t kept = 0x5eed;
-    ASSERT_EQ(RegSetValueExW(key, u"kept", 0, 4, reinterpret_cast<const uint8_t*>(&kept),
-                             sizeof kept),
-              0);
+    ASSERT_EQ(RegSetValueExW(key, u"kept", 0, platform::reg_dword,
+                             reinterpret_cast<const uint8_t*>(&kept), sizeof kept),
+              platform::reg_success);
     RegCloseKey(key);
 
     for (int round = 0; round < 8; ++round) {
@@ -522,16 +522,15 @@ TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
         }
 
         HKEY firewall = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<intptr_t>(
-                                    static_cast<int32_t>(0x80000002))),
-                                u"software\\Halvex\\Orvane\\OV_FIREWALL", 0, 0x20019, &firewall),
-                  0);
+        ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), other_key, 0, platform::key_read,
+                                &firewall),
+                  platform::reg_success);
         uint32_t value = 0;
         uint32_t size = sizeof value;
         uint32_t type = 0;
         EXPECT_EQ(RegQueryValueExW(firewall, u"kept", nullptr, &type,
                                    reinterpret_cast<uint8_t*>(&value), &size),
-                  0);
+                  platform::reg_success);
         EXPECT_EQ(value, kept);
         RegCloseKey(firewall);
     }

@@ -10,6 +10,10 @@
 #include "platform/faults.h"
 #include "platform/registry.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace import_test {
 
 namespace {
@@ -85,7 +89,9 @@ std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vecto
 
 void use_registry_file(const std::filesystem::path& file) {
 #if defined(_WIN32)
-    _putenv_s("CLOUDSCAN_REGISTRY", file.string().c_str());
+    // The real registry: the settings key is removed so each test starts without it.
+    (void)file;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane\\OV_CLOUDSCAN");
 #else
     setenv("CLOUDSCAN_REGISTRY", file.string().c_str(), 1);
 #endif

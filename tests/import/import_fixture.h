@@ -55,7 +55,8 @@ protected:
     std::filesystem::path registry_file_;
 };
 
-// The registry stand-in's file, as its variable names it.
+// A registry without the settings key: the stand-in's file, as its variable names it (on
+// Windows the real registry, with the key removed).
 void use_registry_file(const std::filesystem::path& file);
 
 }  // namespace import_test

@@ -16,6 +16,10 @@
 #include "platform/heap.h"
 #include "platform/registry.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr char16_t settings_key[] = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
@@ -120,7 +124,9 @@ settings current() {
 
 void set_registry_file(const std::filesystem::path& file) {
 #if defined(_WIN32)
-    _putenv_s("CLOUDSCAN_REGISTRY", file.string().c_str());
+    // The real registry: the settings key is removed so each test starts without it.
+    (void)file;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane\\OV_CLOUDSCAN");
 #else
     setenv("CLOUDSCAN_REGISTRY", file.string().c_str(), 1);
 #endif

@@ -1,5 +1,7 @@
 #include "import/registry_key.h"
 
+#include <new>
+
 CRegistry::CRegistry() { Reset(); }
 
 CRegistry::~CRegistry() {
@@ -30,7 +32,12 @@ bool CRegistry::finish(int32_t status, HKEY previous_key) {
 }
 
 bool CRegistry::OpenKey(const char16_t* sub_key) {
-    path_ = sub_key;
+    // The path is kept for reference only; no room to keep it is no reason not to open the key.
+    try {
+        path_ = sub_key;
+    } catch (const std::bad_alloc&) {
+        path_.clear();
+    }
     const HKEY previous_key = current_key_;
     return finish(platform::reg_open_key(previous_key, sub_key, access(), &current_key_), previous_key);
 }

@@ -322,7 +322,10 @@ bool parse_text(std::string_view text, key& root, parse_error& error) {
             line_reader reader(line);
             value entry;
             if (!reader.quoted(entry.name, error.reason)) return false;
-            if (!reader.take('=')) {
+            reader.skip_blanks();
+            const bool assigned = reader.take('=');
+            reader.skip_blanks();
+            if (!assigned) {
                 error.reason = "expected = after the value name";
                 return false;
             }

@@ -102,7 +102,7 @@ TEST_F(RegistryValues, AHandEditedFileIsRead) {
                "  [hkey_local_machine\\Software\\Halvex]  \r\n"
                "\"a\"=dword:2A\r\n"
                "\"b\"=multi_sz: \"x\" , \"y\"\r\n"
-               "\"c\"=hex: 0A, 0b\r\n"
+               "\"c\" = hex: 0A, 0b\r\n"
                "# a comment\r\n"
                "\"a\"=dword:7\r\n");
     key_guard key;

@@ -12,3 +12,5 @@ foreach(library gtest gtest_main gmock gmock_main)
   # Third-party code: its warnings are not ours to fix.
   target_compile_options(${library} PRIVATE -w)
 endforeach()
+# Each test runs against a scratch HKEY_LOCAL_MACHINE of its own.
+target_sources(gtest_main INTERFACE ${PROJECT_SOURCE_DIR}/tests/windows/scratch_local_machine.cpp)

@@ -107,7 +107,8 @@ bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>
     if (GetTempFileNameW(directory_of(target).c_str(), L"cls", 0, temporary) == 0) return false;
     bool written = false;
     {
-        std::unique_ptr<std::FILE, stream_closer> stream(_wfopen(temporary, L"wb"));
+        // Text mode, as TinyXML's own SaveFile writes: lines end in CR LF on Windows.
+        std::unique_ptr<std::FILE, stream_closer> stream(_wfopen(temporary, L"w"));
         if (stream) {
             written = write(stream.get()) && !fault_injected(fault_point::file_write) &&
                       std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;

@@ -1,0 +1,98 @@
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/text_checks.h"
+#include "import/element_text.h"
+#include "import/path_normalisation.h"
+#include "tests/hardening/support/settings_model.h"
+
+using fuzz_support::require;
+
+namespace text_checks {
+namespace {
+
+std::vector<std::u16string> block_items(const char16_t* block) {
+    std::vector<std::u16string> items;
+    while (*block != u'\0') {
+        items.emplace_back(block);
+        block += items.back().size() + 1;
+    }
+    return items;
+}
+
+std::vector<std::u16string> comma_tokens(const std::u16string& text) {
+    std::vector<std::u16string> tokens;
+    std::u16string token;
+    for (char16_t c : text + u',') {
+        if (c != u',') {
+            token += c;
+        } else if (!token.empty()) {
+            tokens.push_back(token);
+            token.clear();
+        }
+    }
+    return tokens;
+}
+
+bool all_of_class(const std::u16string& text, std::size_t from, bool hex) {
+    if (from >= text.size() || text.size() - from > (hex ? 8 : 9)) return false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hex_letter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!digit && !(hex && hex_letter)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string wide_from_utf8(const std::string& bytes) {
+    wide_block wide(utf8_to_wide(bytes.c_str()));
+    require(wide != nullptr, "utf8_to_wide gives a block");
+    return std::u16string(wide.get());
+}
+
+void check_import_text(const std::u16string& text, const std::string& bytes) {
+    // The functions take NUL-terminated text: `text` holds no NUL.
+    const std::u16string lowered = lower_case_copy(text);
+    require(lowered.size() == text.size(), "lower_case_copy keeps the length");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        require(lowered[i] == (c >= u'A' && c <= u'Z' ? c + 32 : c), "lower_case_copy changes exactly A to Z");
+    }
+
+    char16_t* block = reinterpret_cast<char16_t*>(1);
+    require(split_comma_list(&block, text.c_str()) == 0, "split_comma_list succeeds");
+    require(block_items(block) == comma_tokens(text), "split_comma_list keeps every non-empty item in order");
+    platform::crt_free(block);
+
+    std::set<std::u16string> accepted{u"Z:\\seed"};
+    accept_path(accepted, text);
+    std::u16string stored;
+    const bool expected = hardening::accepted_form(text, stored);
+    std::set<std::u16string> want{u"Z:\\seed"};
+    if (expected) want.insert(stored);
+    require(accepted == want, "accept_path keeps exactly the documented form");
+
+    const uint32_t number = number_from_text(text.c_str());
+    if (all_of_class(text, 0, false)) {
+        require(number == std::stoul(std::string(text.begin(), text.end())), "decimal digits read as their value");
+    } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' && all_of_class(text, 2, true)) {
+        require(number == std::stoul(std::string(text.begin() + 2, text.end()), nullptr, 16),
+                "0x and hexadecimal digits read as their value");
+    } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'X') {
+        require(number == 0, "0X is not a hexadecimal prefix");
+    }
+
+    // Any bytes convert; the block ends at its first NUL.
+    wide_block wide(utf8_to_wide(bytes.c_str()));
+    require(wide != nullptr, "utf8_to_wide gives a block for any bytes");
+    const std::size_t length = std::char_traits<char16_t>::length(wide.get());
+    require(length <= std::strlen(bytes.c_str()), "utf8_to_wide gives at most a unit per byte");
+}
+
+}  // namespace text_checks

@@ -1,0 +1,18 @@
+// The text functions' properties, split by the side of the module that owns the function (the
+// import's and the export's helpers each come with a header of their own).
+#pragma once
+
+#include <string>
+
+namespace text_checks {
+
+// Import side: lower_case_copy, split_comma_list, accept_path, the number rule, utf8_to_wide.
+void check_import_text(const std::u16string& text, const std::string& bytes);
+
+// Export side: wide_to_utf8 (and back through utf8_to_wide), format_wide_string, join_multi_string.
+void check_export_text(const std::u16string& text);
+
+// utf8_to_wide, for the export side's round trip.
+std::u16string wide_from_utf8(const std::string& bytes);
+
+}  // namespace text_checks

@@ -1,0 +1,34 @@
+# cloudscan-config.exe under Wine, end to end on the real module, korvel.dll and the prefix's
+# registry: it imports an example document, then exports into a copy of the template, which then
+# carries the imported settings.
+#   cmake -DWINE=... -DCOMMAND=... -DEXAMPLES=... -DWORK_DIR=... -P command_end_to_end.cmake
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(COPY ${EXAMPLES}/orvane-6.0.0.xml ${EXAMPLES}/template.xml DESTINATION ${WORK_DIR})
+# Wine's drive Z: is the Linux root: the command gets Windows paths, as on Windows.
+set(import_file "Z:${WORK_DIR}/orvane-6.0.0.xml")
+set(export_file "Z:${WORK_DIR}/template.xml")
+
+function(run_command expected_status)
+  execute_process(COMMAND ${WINE} ${COMMAND} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  message(STATUS "cloudscan-config ${ARGN}: ${status}\n${output}${errors}")
+  if(NOT status EQUAL expected_status)
+    message(FATAL_ERROR "cloudscan-config ${ARGN} exited with ${status}, expected ${expected_status}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+run_command(0 import ${import_file})
+run_command(0 export ${export_file})
+file(READ ${WORK_DIR}/template.xml exported)
+foreach(expected "<response_timeout>120</response_timeout>" "<action>quarantine</action>"
+                 "<![CDATA[Halvex Build & Release <CA 2>]]>" "<interval_minutes>240</interval_minutes>")
+  string(FIND "${exported}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the exported document lacks ${expected}:\n${exported}")
+  endif()
+endforeach()
+run_command(1 export "Z:${WORK_DIR}/missing.xml")
+run_command(2 --module "Z:${WORK_DIR}/none.dll" export ${export_file})

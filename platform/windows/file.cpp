@@ -92,9 +92,12 @@ bool read_whole_file(const char* path, std::string& contents) {
 bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write) {
     std::wstring given;
     if (!wide_path(path, given)) return false;
+    // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
+    const DWORD attributes = GetFileAttributesW(given.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
     std::wstring target;
     {
-        // Opening for writing refuses a read-only file and one this process may not write.
+        // Opening for writing refuses a file whose access rules deny this process writing.
         handle_closer original{CreateFileW(given.c_str(), GENERIC_WRITE,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};

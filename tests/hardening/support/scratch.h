@@ -1,0 +1,39 @@
+// Documents and a private directory shared by the hardening tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/hardening/support/settings_model.h"
+
+namespace hardening {
+
+// A section using every element the import reads, each in a form that changes its field.
+extern const char full_section_document[];
+// A document of other sections with an old section to replace.
+extern const char export_target_document[];
+
+// Settings with a value in every field and every list, as the host library loads them.
+settings_value loaded_settings();
+
+// A fresh directory under the system's temporary directory, removed with the object; the
+// registry stand-in keeps its file there.
+class scratch_directory {
+public:
+    scratch_directory();
+    ~scratch_directory();
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+
+    std::filesystem::path write(const std::string& name, std::string_view contents) const;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+std::u16string wide_path(const std::filesystem::path& path);
+
+}  // namespace hardening

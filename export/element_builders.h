@@ -9,7 +9,9 @@ class TiXmlElement;
 // Appends <name>text</name>; nothing when `name` or `text` is null or memory is exhausted. With
 // `as_cdata` the text is a CDATA section, unless the value could not survive one (it holds the
 // terminator "]]>" or a carriage return, which loading turns into a line feed): such a value is
-// written as escaped character data, which loads back unchanged.
+// written as escaped character data instead. That keeps the file well formed and every character
+// of the value, though the parser condenses blanks in character data: blanks at the ends and runs
+// of blanks of such a value do not come back.
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata);
 

@@ -6,4 +6,4 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends \
-  cmake make g++ pkg-config libtinyxml-dev libgtest-dev libgmock-dev util-linux ca-certificates
+  cmake make g++ pkg-config libtinyxml-dev libgtest-dev libgmock-dev util-linux valgrind ca-certificates

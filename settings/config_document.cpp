@@ -13,6 +13,9 @@
 
 namespace {
 
+// The longest UTF-8 sequence is four bytes: a lead byte at the very end steps at most three past it.
+constexpr std::size_t utf8_sequence_padding = 4;
+
 // Line ends become LF (CR LF and a lone CR alike), and the text ends at its first NUL byte, as in
 // TiXmlDocument::LoadFile.
 std::string normalised_line_ends(const std::string& bytes) {
@@ -46,8 +49,11 @@ bool load_config_document(TiXmlDocument& document) {
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    // Parse recognises a UTF-8 byte order mark and remembers it for the save.
-    const std::string text = normalised_line_ends(bytes);
+    // Parse recognises a UTF-8 byte order mark and remembers it for the save. In UTF-8 mode the
+    // parser steps over a lead byte's whole sequence, so a text that ends inside one would be read
+    // past its NUL: the padding keeps every such step inside the buffer.
+    std::string text = normalised_line_ends(bytes);
+    text.append(utf8_sequence_padding, '\0');
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !document.Error();
 }

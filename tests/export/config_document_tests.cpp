@@ -76,6 +76,24 @@ TEST(ConfigDocument, LoadsAsTinyXmlDoes) {
     }
 }
 
+// In UTF-8 mode the parser steps over a lead byte's whole sequence; a text that ends inside one
+// must fail to load without the parser reading past the end of the buffer (the sanitizer build
+// sees such a read).
+TEST(ConfigDocument, ATextEndingInsideAUtf8SequenceFailsCleanly) {
+    const std::string fixtures[] = {
+        "<?xml version=\"1.0\"?><orvane_configuration><cloudscan><type>ab\xF0",
+        "\xEF\xBB\xBF<orvane_configuration a=\"\xF0",
+        "\xEF\xBB\xBF<orvane_configuration><cloudscan>\xE2\x82",
+    };
+    const scratch_dir dir;
+    const auto file = dir / "fixture.xml";
+    for (const auto& bytes : fixtures) {
+        write_bytes(file, bytes);
+        TiXmlDocument document(file.string().c_str());
+        EXPECT_FALSE(load_config_document(document));
+    }
+}
+
 TEST(ConfigDocument, AFileThatCannotBeReadFailsToLoad) {
     const scratch_dir dir;
     for (const auto& path : {dir / "missing.xml", dir.path()}) {

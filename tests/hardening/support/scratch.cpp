@@ -95,9 +95,9 @@ settings_value loaded_settings() {
     return value;
 }
 
-scratch_directory::scratch_directory() {
+scratch_directory::scratch_directory(const std::filesystem::path& base) {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
+    path_ = (base.empty() ? std::filesystem::temp_directory_path() : base) /
             ("cloudscan-hardening-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path_);
     const std::string registry = (path_ / "registry").string();

@@ -21,7 +21,8 @@ settings_value loaded_settings();
 // registry stand-in keeps its file there.
 class scratch_directory {
 public:
-    scratch_directory();
+    // Under `base`, or the system's temporary directory when it is empty.
+    explicit scratch_directory(const std::filesystem::path& base = {});
     ~scratch_directory();
     scratch_directory(const scratch_directory&) = delete;
     scratch_directory& operator=(const scratch_directory&) = delete;

@@ -1,5 +1,6 @@
-// Files on Windows: the replacement is a temporary file beside the target, flushed to disk and
-// moved over the original with MoveFileExW, which leaves the original in place when it fails.
+// Files on Windows: the replacement is a temporary file beside the target, written and flushed to
+// disk, then moved over the original with MoveFileExW, which leaves the original in place when it
+// fails.
 #include "platform/file.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <aclapi.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,6 +75,36 @@ bool copy_access_rules(const std::wstring& from, const std::wstring& to) {
     return SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
 }
 
+// The runtime's own stream buffer size: the replacement's writes come in pieces of this size.
+constexpr std::size_t write_piece = 4096;
+
+// What `write` puts into a stream, in the text mode TinyXML's own SaveFile writes (lines end in
+// CR LF on Windows). The stream is a file that the system deletes when it is closed; its bytes
+// are then written to the replacement piece by piece, each write through the fault seam, as the
+// POSIX side's stream writes do.
+bool staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
+                  std::string& bytes) {
+    wchar_t name[MAX_PATH];
+    if (GetTempFileNameW(directory.c_str(), L"cls", 0, name) == 0) return false;
+    std::unique_ptr<std::FILE, stream_closer> stream(_wfopen(name, L"w+TD"));
+    if (!stream) {
+        DeleteFileW(name);
+        return false;
+    }
+    if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return false;
+    // Read back below the runtime, so the bytes stay as the text mode wrote them.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.get())));
+    if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(handle, buffer, sizeof buffer, &read, nullptr)) return false;
+        if (read == 0) return true;
+        bytes.append(buffer, read);
+    }
+}
+
 }  // namespace
 
 bool read_whole_file(const char* path, std::string& contents) {
@@ -106,19 +138,29 @@ bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>
             return false;
     }
 
+    std::string bytes;
+    if (!staged_bytes(directory_of(target), write, bytes)) return false;
+
     wchar_t temporary[MAX_PATH];
     if (GetTempFileNameW(directory_of(target).c_str(), L"cls", 0, temporary) == 0) return false;
     bool written = false;
     {
-        // Text mode, as TinyXML's own SaveFile writes: lines end in CR LF on Windows.
-        std::unique_ptr<std::FILE, stream_closer> stream(_wfopen(temporary, L"w"));
-        if (stream) {
-            written = write(stream.get()) && !fault_injected(fault_point::file_write) &&
-                      std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;
-            if (written && fault_injected(fault_point::file_flush)) written = false;
-            const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.get())));
-            written = written && FlushFileBuffers(handle) != FALSE;
-            written = std::fclose(stream.release()) == 0 && written;
+        handle_closer file{CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.handle != INVALID_HANDLE_VALUE) {
+            written = true;
+            for (std::size_t done = 0; written && done < bytes.size();) {
+                const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
+                DWORD put = 0;
+                written = !fault_injected(fault_point::file_write) &&
+                          WriteFile(file.handle, bytes.data() + done, piece, &put, nullptr) && put == piece;
+                done += put;
+            }
+            written = written && !fault_injected(fault_point::file_flush) &&
+                      FlushFileBuffers(file.handle) != FALSE;
+            const HANDLE handle = file.handle;
+            file.handle = INVALID_HANDLE_VALUE;
+            written = CloseHandle(handle) != FALSE && written;
         }
     }
     written = written && copy_access_rules(target, temporary);

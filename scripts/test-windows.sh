@@ -11,10 +11,14 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev ca-certificates)
-if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${packages[@]}"
-fi
+installed() { [ "$(dpkg-query -W -f '${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]; }
+for package in "${packages[@]}"; do
+  if ! installed "$package"; then
+    $sudo apt-get update
+    $sudo apt-get install -y --no-install-recommends "${packages[@]}"
+    break
+  fi
+done
 
 jobs=$(nproc)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

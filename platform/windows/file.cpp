@@ -128,6 +128,7 @@ bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>
     const DWORD attributes = GetFileAttributesW(given.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
     std::wstring target;
+    DWORD volume_flags = 0;
     {
         // Opening for writing refuses a file whose access rules deny this process writing.
         handle_closer original{CreateFileW(given.c_str(), GENERIC_WRITE,
@@ -136,7 +137,12 @@ bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>
         if (original.handle == INVALID_HANDLE_VALUE || GetFileType(original.handle) != FILE_TYPE_DISK ||
             !final_path(original.handle, target))
             return false;
+        if (!GetVolumeInformationByHandleW(original.handle, nullptr, 0, nullptr, nullptr, &volume_flags,
+                                           nullptr, 0))
+            volume_flags = 0;
     }
+    // A volume without access rules (FAT, some shares) has none to keep.
+    const bool keeps_access_rules = (volume_flags & FILE_PERSISTENT_ACLS) != 0;
 
     std::string bytes;
     if (!staged_bytes(directory_of(target), write, bytes)) return false;
@@ -163,7 +169,7 @@ bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>
             written = CloseHandle(handle) != FALSE && written;
         }
     }
-    written = written && copy_access_rules(target, temporary);
+    written = written && (!keeps_access_rules || copy_access_rules(target, temporary));
     if (written && !fault_injected(fault_point::file_rename) &&
         MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

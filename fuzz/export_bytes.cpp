@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = fuzz_support::scratch_file("export.xml");
     static const std::u16string wide_path = fuzz_support::wide(path);
     const std::string original(reinterpret_cast<const char*>(data), size);
-    if (!known_findings::strict() && known_findings::ends_inside_utf8_sequence(data, size)) return 0;
     fuzz_support::write_file(path, data, size);
     korvel_double::reset();
     korvel_double::current().fill = [](cloudscan_settings& record, uint8_t flag) {

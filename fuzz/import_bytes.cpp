@@ -6,7 +6,6 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "fuzz/support/known_findings.h"
 #include "module/entry_points.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
@@ -51,7 +50,6 @@ void check_paths(const std::vector<std::u16string>& paths, const char* list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = fuzz_support::scratch_file("import.xml");
     static const std::u16string wide_path = fuzz_support::wide(path);
-    if (!known_findings::strict() && known_findings::ends_inside_utf8_sequence(data, size)) return 0;
     fuzz_support::write_file(path, data, size);
     korvel_double::reset();
     korvel_double::current().fill = [](cloudscan_settings& record, uint8_t) { hardening::fill_record(loaded(), record); };

@@ -23,13 +23,6 @@ std::string as_loaded(const uint8_t* data, std::size_t size) {
     return text;
 }
 
-int sequence_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 1;
-}
-
 // TinyXML's printed form of a text it loads with a root element; false otherwise.
 bool printed_form(const std::string& text, std::string& printed) {
     const std::string padded = text + std::string(8, '\0');
@@ -50,13 +43,6 @@ bool printed_form(const std::string& text, std::string& printed) {
 }  // namespace
 
 bool strict() { return std::getenv("CLOUDSCAN_FUZZ_STRICT") != nullptr; }
-
-bool ends_inside_utf8_sequence(const uint8_t* data, std::size_t size) {
-    const std::string text = as_loaded(data, size);
-    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back)
-        if (sequence_length(static_cast<unsigned char>(text[text.size() - back])) > static_cast<int>(back)) return true;
-    return false;
-}
 
 bool tinyxml_reprint_fails(const uint8_t* data, std::size_t size) {
     std::string printed;

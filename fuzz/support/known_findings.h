@@ -10,10 +10,6 @@ namespace known_findings {
 
 bool strict();
 
-// The text TinyXML parses ends inside a UTF-8 multi-byte sequence: TinyXML 2.6.2 then reads up to
-// three bytes past the end of the buffer it was given (the load passes no padding behind it).
-bool ends_inside_utf8_sequence(const uint8_t* data, std::size_t size);
-
 // TinyXML itself cannot load what it prints for this document, or loads it as another document (printed declaration values are
 // not escaped; malformed UTF-8 lead bytes swallow the quotes the printer adds), so an export of
 // it saves a file that no longer loads, or loads without its root.

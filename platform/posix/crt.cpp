@@ -11,10 +11,19 @@ namespace {
 
 bool is_space(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
 
+// The runtime reads the decimal digits of other scripts too: each block of ten below starts at
+// its digit zero (Arabic-Indic, Devanagari and the other Indic scripts, Thai, Lao, Tibetan,
+// Myanmar, Khmer, Mongolian, fullwidth).
+constexpr char16_t other_digit_zeros[] = {0x0660, 0x06F0, 0x0966, 0x09E6, 0x0A66, 0x0AE6,
+                                          0x0B66, 0x0C66, 0x0CE6, 0x0D66, 0x0E50, 0x0ED0,
+                                          0x0F20, 0x1040, 0x17E0, 0x1810, 0xFF10};
+
 int digit_value(char16_t unit) {
     if (unit >= u'0' && unit <= u'9') return unit - u'0';
     if (unit >= u'a' && unit <= u'z') return unit - u'a' + 10;
     if (unit >= u'A' && unit <= u'Z') return unit - u'A' + 10;
+    for (const char16_t zero : other_digit_zeros)
+        if (unit >= zero && unit < zero + 10) return unit - zero;
     return 99;
 }
 
@@ -39,8 +48,8 @@ uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base) {
     while (is_space(*p)) ++p;
     bool negative = false;
     if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
-    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
-        digit_value(p[2]) < 16) {
+    // A 0x prefix is taken as such even when no digit follows it; the text then holds no number.
+    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
         p += 2;
         base = 16;
     } else if (base == 0) {

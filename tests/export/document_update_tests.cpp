@@ -16,6 +16,7 @@
 namespace {
 
 using export_test::read_bytes;
+using export_test::saved_line_ends;
 using export_test::scratch_dir;
 using export_test::wide_path;
 using export_test::write_bytes;
@@ -87,9 +88,10 @@ TEST(DocumentUpdate, TheLegacySectionAndTheRestStayAsLoaded) {
     korvel_double::reset();
     ASSERT_EQ(export_to_config_file(wide_path(file).c_str()), 0);
     const std::string saved = read_bytes(file);
-    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" ?>\n<!--top-->\n<r>\n    <v>5.4</v>\n    " + legacy + "\n    <cloudscan>", 0), 0u)
-        << saved;
-    EXPECT_NE(saved.find("</r>\n<!--after-->\n"), std::string::npos) << saved;
+    const std::string kept_head = saved_line_ends(
+        "<?xml version=\"1.0\" ?>\n<!--top-->\n<r>\n    <v>5.4</v>\n    " + legacy + "\n    <cloudscan>");
+    EXPECT_EQ(saved.rfind(kept_head, 0), 0u) << saved;
+    EXPECT_NE(saved.find(saved_line_ends("</r>\n<!--after-->\n")), std::string::npos) << saved;
 }
 
 TEST(DocumentUpdate, NothingIsWrittenWhenTheDocumentCannotBeUsed) {

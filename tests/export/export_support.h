@@ -29,6 +29,9 @@ private:
 
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);
+// The bytes TinyXML's printer writes for a text with LF line ends: its save opens the file in
+// text mode, so on Windows every line ends in CR LF.
+std::string saved_line_ends(const std::string& text);
 // The names of a directory's entries, sorted.
 std::vector<std::string> entries(const std::filesystem::path& directory);
 

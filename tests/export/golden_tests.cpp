@@ -41,7 +41,8 @@ TEST(Golden, FullExport) {
         r.files = korvel_double::make_multi_string({u"C:\\Tools\\scan.exe"});
     };
     ASSERT_EQ(export_to_config_file(export_test::wide_path(file).c_str()), 0);
-    EXPECT_EQ(export_test::read_bytes(file), export_test::read_bytes(golden / "full_export.xml"));
+    EXPECT_EQ(export_test::read_bytes(file),
+              export_test::saved_line_ends(export_test::read_bytes(golden / "full_export.xml")));
 }
 
 }  // namespace

@@ -56,10 +56,17 @@ TEST(Codepage, Utf8ToWideReplacesInvalidSequences) {
         {"\xf0\x9f\x98\x80", u"\U0001F600"},
         {"a\xffz", u"a\uFFFDz"},          // a byte that never starts a sequence
         {"a\xc3", u"a\uFFFD"},            // truncated at the end
-        {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate is invalid
         {"\xc0\xaf", u"\uFFFD\uFFFD"},    // overlong form
     };
     for (const auto& row : rows) EXPECT_EQ(to_wide(row.utf8), row.wide) << row.utf8;
+}
+
+// How many replacement characters an encoded surrogate becomes differs between implementations;
+// that it never comes through as a surrogate is what counts.
+TEST(Codepage, AnEncodedSurrogateBecomesReplacementCharactersOnly) {
+    const std::u16string wide = to_wide("\xed\xa0\x80");
+    ASSERT_FALSE(wide.empty());
+    for (const char16_t unit : wide) EXPECT_EQ(unit, u'\uFFFD');
 }
 
 TEST(Codepage, CountsTheTerminatorWhenLengthIsMinusOne) {

@@ -35,11 +35,12 @@ TEST(Crt, Wcstoul) {
         {u"0X1A", 16, 26, 4},
         {u"1A", 16, 26, 2},
         {u"ff", 16, 255, 2},
-        {u"0x", 16, 0, 1},
-        {u"0xg", 16, 0, 1},
+        {u"0x", 16, 0, 0},  // a prefix without digits: no number at all
+        {u"0xg", 16, 0, 0},
         {u"-0x1", 16, 4294967295u, 4},
         {u"0x100000000", 16, 4294967295u, 11},
-        {u"\uFF11", 10, 0, 0},  // fullwidth digits are not digits
+        {u"\uFF11\u0663", 10, 13, 2},  // decimal digits of other scripts count
+        {u"\uFF1A", 10, 0, 0},         // the unit after fullwidth nine does not
     };
     for (const auto& row : rows) {
         char16_t* end = nullptr;

@@ -1,6 +1,6 @@
 // Import and export of documents with 1,000, 10,000 and 100,000 folders, as many files and a
-// tenth as many trusted sources, through the entry points with the host library's test double,
-// each beside TinyXML alone on the same file in the same run: LoadFile for the import, LoadFile
+// tenth as many trusted sources, through the entry points with a host library that does nothing
+// of its own (bench/host_double.cpp), each beside TinyXML alone on the same file in the same run: LoadFile for the import, LoadFile
 // and SaveFile for the export. Peak memory: each case once more in a fresh process of this
 // program ("--peak <case> <items>"): its high-water resident set less its resident set just
 // before the operation. Prints the table of ratios at the end.
@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "module/entry_points.h"
-#include "tests/support/korvel_double.h"
+#include "bench/host_double.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ void prepare(int items) {
 
 // The host library's current settings for the export: the same lists the document holds.
 void use_settings(int items) {
-    korvel_double::reset();
-    korvel_double::current().fill = [items](cloudscan_settings& record, uint8_t flag) {
-        if (flag != 0) return;
+    bench_host::fill() = [items](cloudscan_settings& record) {
         std::vector<std::u16string> folders, files;
         std::size_t folder_units = 1, file_units = 1;
         for (int i = 0; i < items; ++i) {
@@ -88,7 +87,7 @@ void use_settings(int items) {
             file_units += files.back().size() + 1;
         }
         const auto block = [](const std::vector<std::u16string>& list, std::size_t units) {
-            auto* memory = static_cast<char16_t*>(std::calloc(units, sizeof(char16_t)));
+            auto* memory = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
             char16_t* next = memory;
             for (const auto& item : list) {
                 std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
@@ -101,7 +100,7 @@ void use_settings(int items) {
         record.custom_extensions = block({}, 1);
         record.trusted_source_count = static_cast<uint32_t>(items / 10);
         record.trusted_sources =
-            static_cast<trusted_source_entry*>(std::calloc(std::max(items / 10, 1), sizeof(trusted_source_entry)));
+            static_cast<trusted_source_entry*>(platform::crt_calloc(std::max(items / 10, 1), sizeof(trusted_source_entry)));
         for (int i = 0; i < items / 10; ++i) {
             const std::u16string d = wide(display(i)), c = wide(common(i));
             std::memcpy(record.trusted_sources[i].display_name, d.data(), d.size() * sizeof(char16_t));
@@ -113,12 +112,11 @@ void use_settings(int items) {
 // One operation of each case; false when it failed.
 bool run_case(const std::string& name, int items) {
     if (name == "import") {
-        korvel_double::reset();
-        korvel_double::current().stored.reserve(1);
+        // The import's document supplies every list: the host library loads an empty record.
+        bench_host::fill() = nullptr;
         const std::u16string path = wide(document_path(items));
-        const bool ok = ImportFromXml(path.c_str(), nullptr, nullptr) == 0;
-        korvel_double::current().stored.clear();
-        return ok;
+        const int stored = bench_host::stores();
+        return ImportFromXml(path.c_str(), nullptr, nullptr) == 0 && bench_host::stores() == stored + 1;
     }
     if (name == "tinyxml_load") {
         TiXmlDocument loaded(document_path(items).c_str());
@@ -160,15 +158,18 @@ BENCHMARK(BM_TinyXmlLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyXmlLoadSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Real time per run, by benchmark name ("BM_Import/1000").
+// Real time per run, by benchmark name ("BM_Import/1000"): the median when runs are repeated.
 class recording_reporter : public benchmark::ConsoleReporter {
 public:
     recording_reporter() : ConsoleReporter(OO_None) {}
     std::map<std::string, double> milliseconds;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the unit set: ms
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                milliseconds[run.run_name.str()] = run.GetAdjustedRealTime();  // in the unit set: ms
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

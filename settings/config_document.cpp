@@ -6,6 +6,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/file.h"
@@ -17,19 +18,24 @@ namespace {
 constexpr std::size_t utf8_sequence_padding = 4;
 
 // Line ends become LF (CR LF and a lone CR alike), and the text ends at its first NUL byte, as in
-// TiXmlDocument::LoadFile.
-std::string normalised_line_ends(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+// TiXmlDocument::LoadFile. Done in place, a read head ahead of a write head: the text only shrinks.
+void normalise_line_ends(std::string& bytes) {
+    char* const text = bytes.data();
+    const void* nul = std::memchr(text, '\0', bytes.size());
+    const std::size_t size = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                                            : bytes.size();
+    // Up to the first CR nothing moves.
+    const void* cr = std::memchr(text, '\r', size);
+    std::size_t written = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+    for (std::size_t read = written; read < size; ++read) {
+        if (text[read] == '\r') {
+            text[written++] = '\n';
+            if (read + 1 < size && text[read + 1] == '\n') ++read;
         } else {
-            text += bytes[i];
+            text[written++] = text[read];
         }
     }
-    return text;
+    bytes.resize(written);
 }
 
 }  // namespace
@@ -52,9 +58,9 @@ bool load_config_document(TiXmlDocument& document) {
     // Parse recognises a UTF-8 byte order mark and remembers it for the save. In UTF-8 mode the
     // parser steps over a lead byte's whole sequence, so a text that ends inside one would be read
     // past its NUL: the padding keeps every such step inside the buffer.
-    std::string text = normalised_line_ends(bytes);
-    text.append(utf8_sequence_padding, '\0');
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    normalise_line_ends(bytes);
+    bytes.append(utf8_sequence_padding, '\0');
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !document.Error();
 }
 

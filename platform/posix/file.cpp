@@ -131,18 +131,30 @@ bool read_whole_file(const char* path, std::string& contents) {
     if (file.get() < 0) return false;
     struct stat info;
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // Read straight into the string, sized from the file: one copy of the bytes, no staging
+    // buffer. The spare capacity lets a caller pad the text without reallocating it. A file that
+    // grows while it is read is followed to its end; one that shrinks is cut where reading ends.
+    constexpr std::size_t spare = 16;
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    bytes.reserve(size + spare);
+    bytes.resize(size);
+    std::size_t done = 0;
+    char more[4096];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        // Once the stat size is filled, a small read finds the end (or what the file grew by).
+        const bool filled = done == bytes.size();
+        const ssize_t n = filled ? ::read(file.get(), more, sizeof more)
+                                 : ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        if (filled) bytes.append(more, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
     contents = std::move(bytes);
     return true;
 }

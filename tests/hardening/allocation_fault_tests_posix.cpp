@@ -139,6 +139,7 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
     ASSERT_EQ(ExportToXml(path.c_str(), nullptr, nullptr), 0);
     const std::string complete = hardening::read_file(file);
 
+    std::size_t saved_without_an_element = 0;
     std::size_t n = 1;
     for (; n < sweep_limit; ++n) {
         SCOPED_TRACE(std::string(name_of(GetParam())) + " allocation " + std::to_string(n));
@@ -169,11 +170,15 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
             ASSERT_NE(last, nullptr);
             EXPECT_STREQ(last->Value(), "cloudscan");
             EXPECT_LE(saved.size(), complete.size());
+            if (saved != complete) ++saved_without_an_element;
         }
         if (HasFailure()) break;
     }
     EXPECT_LT(n, sweep_limit);
     EXPECT_GT(n, 1u) << "the export allocates";
+    // wide_to_utf8's null: the element whose text could not be converted is left out, the export
+    // goes on and saves.
+    if (GetParam() == allocator::crt_heap) EXPECT_GT(saved_without_an_element, 0u);
     RecordProperty("sweep_length", static_cast<int>(n - 1));
 }
 

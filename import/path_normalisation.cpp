@@ -13,6 +13,16 @@ constexpr std::u16string_view blank_characters = u" \n\r\t";
 constexpr std::u16string_view parent_step = u"..\\";
 constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
 
+// The rejected characters are all ASCII: one lookup per code unit instead of a search.
+struct ascii_set {
+    bool member[0x80] = {};
+    constexpr explicit ascii_set(std::u16string_view units) {
+        for (const char16_t unit : units) member[unit] = true;
+    }
+    constexpr bool holds(char16_t unit) const { return unit < 0x80 && member[unit]; }
+};
+constexpr ascii_set rejected_set(rejected_path_characters);
+
 std::size_t length_of(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
 }  // namespace
@@ -55,9 +65,9 @@ int split_comma_list(char16_t** out, const char16_t* text) {
     return 0;
 }
 
-void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) noexcept {
+bool stored_path_form(std::u16string& candidate) noexcept {
     // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
-    if (candidate.find_first_not_of(blank_characters) == std::u16string::npos) return;
+    if (candidate.find_first_not_of(blank_characters) == std::u16string::npos) return false;
 
     // One leading pair of double quotes: keep what stands between them, drop what follows.
     // Erasing never allocates, so the path is edited in place.
@@ -67,11 +77,23 @@ void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) n
         candidate.erase(0, 1);
     }
 
-    if (candidate.empty()) return;
-    if (candidate.front() == u'.') return;
-    if (candidate.find(parent_step) != std::u16string::npos) return;
-    if (candidate.find_first_of(rejected_path_characters) != std::u16string::npos) return;
+    if (candidate.empty()) return false;
+    if (candidate.front() == u'.') return false;
+    // The parent step and the rejected characters in one pass over the path.
+    const std::size_t size = candidate.size();
+    const char16_t* const path = candidate.data();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = path[i];
+        if (rejected_set.holds(unit)) return false;
+        if (unit == parent_step[0] && size - i >= parent_step.size() &&
+            std::u16string_view(path + i, parent_step.size()) == parent_step)
+            return false;
+    }
+    return true;
+}
 
+void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) noexcept {
+    if (!stored_path_form(candidate)) return;
     try {
         accepted.insert(std::move(candidate));
     } catch (const std::bad_alloc&) {

@@ -23,7 +23,22 @@ constexpr char16_t flag_on[] = u"1";
 constexpr char16_t flag_off[] = u"0";
 constexpr std::size_t name_limit = trusted_source_name_units - 1;
 
-using entry_block = std::unique_ptr<trusted_source_entry, crt_block_deleter>;
+// The strings, already in ascending order and distinct, as a multi-string block on the runtime
+// heap; two NULs for none, null when the block cannot be had.
+template <typename Strings>
+char16_t* multi_string_block(const Strings& strings) {
+    if (strings.empty()) return static_cast<char16_t*>(platform::crt_calloc(2, sizeof(char16_t)));
+    std::size_t units = 1;
+    for (const std::u16string& item : strings) units += item.size() + 1;
+    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
+    if (block == nullptr) return nullptr;
+    std::size_t next = 0;
+    for (const std::u16string& item : strings) {
+        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
+        next += item.size() + 1;
+    }
+    return block;
+}
 
 const TiXmlElement* child(const TiXmlNode* parent, const term& name) {
     return child_element(parent, name.utf8);
@@ -109,41 +124,43 @@ void read_custom_extensions(const TiXmlElement& group, cloudscan_settings& recor
 
 // Every child node of the first "trusted_sources" is an entry, whatever its name or kind. The list
 // is replaced only once every entry and the new array are in hand: when memory runs out, the
-// loaded list stays whole.
+// loaded list stays whole. Each candidate is read into one zero-filled entry; accepted ones are
+// kept in one growing buffer rather than a block of their own each.
 void read_trusted_sources(const TiXmlElement& exceptions, cloudscan_settings& record) {
     const TiXmlNode* list = exceptions.FirstChild(vocabulary::trusted_sources.utf8);
     if (list == nullptr) return;
 
-    std::vector<entry_block> accepted;
+    std::vector<trusted_source_entry> accepted;
+    trusted_source_entry entry;
     std::u16string text;
     for (const TiXmlNode* candidate = list->FirstChild(); candidate != nullptr;
          candidate = candidate->NextSibling()) {
-        entry_block entry(static_cast<trusted_source_entry*>(
-            platform::crt_calloc(1, sizeof(trusted_source_entry))));
-        if (entry == nullptr) return;
+        std::memset(&entry, 0, sizeof entry);
         read_element_text(child(candidate, vocabulary::display_name), text);
-        copy_name(text, entry->display_name);
+        copy_name(text, entry.display_name);
         read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), text);
-        copy_name(text, entry->common_name);
-        if (entry->display_name[0] != u'\0' && entry->common_name[0] != u'\0')
-            accepted.push_back(std::move(entry));
+        copy_name(text, entry.common_name);
+        if (entry.display_name[0] != u'\0' && entry.common_name[0] != u'\0') accepted.push_back(entry);
     }
 
     // No entries need no memory: a null array with a count of 0 is an empty list too.
     auto* array = static_cast<trusted_source_entry*>(
         platform::crt_calloc(accepted.size(), sizeof(trusted_source_entry)));
     if (array == nullptr && !accepted.empty()) return;
-    for (std::size_t i = 0; i < accepted.size(); ++i) array[i] = *accepted[i];
+    if (!accepted.empty()) std::memcpy(array, accepted.data(), accepted.size() * sizeof(trusted_source_entry));
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = array;
     record.trusted_source_count = static_cast<uint32_t>(accepted.size());
 }
 
-// Folders and files: candidates merged in a set, each handed to accept_path in ascending order,
-// the accepted set stored. An absent list, or one without usable items, stores an empty list.
+// Folders and files: each item's text is brought into its stored form, and the accepted paths,
+// sorted in ordinal order with equal ones merged, are stored. That is the set of stored forms of
+// the distinct candidates, so the same list as merging the candidates first; collecting them in a
+// vector spares a tree node per path. An absent list, or one without usable items, stores an
+// empty list.
 void read_path_list(const TiXmlElement& exceptions, const term& list_name, const term& item_name,
                     bool folder_paths, char16_t*& field) {
-    std::set<std::u16string> candidates;
+    std::vector<std::u16string> accepted;
     if (const TiXmlNode* list = exceptions.FirstChild(list_name.utf8)) {
         std::u16string text;
         for (const TiXmlNode* node = list->FirstChild(item_name.utf8); node != nullptr;
@@ -155,13 +172,12 @@ void read_path_list(const TiXmlElement& exceptions, const term& list_name, const
                 if (text.empty()) continue;
                 if (text.back() != u'\\') text += u'\\';
             }
-            candidates.insert(text);
+            if (stored_path_form(text)) accepted.push_back(std::move(text));
         }
     }
-    std::set<std::u16string> accepted;
-    // Extracting moves each candidate out of its set without copying it.
-    while (!candidates.empty()) accept_path(accepted, std::move(candidates.extract(candidates.begin()).value()));
-    replace_owned_block(field, multi_string_from_set(accepted));
+    std::sort(accepted.begin(), accepted.end());
+    accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
+    replace_owned_block(field, multi_string_block(accepted));
 }
 
 }  // namespace
@@ -196,19 +212,7 @@ bool read_element_flag(const TiXmlElement* element, uint32_t& destination) {
     return true;
 }
 
-char16_t* multi_string_from_set(const std::set<std::u16string>& strings) {
-    if (strings.empty()) return static_cast<char16_t*>(platform::crt_calloc(2, sizeof(char16_t)));
-    std::size_t units = 1;
-    for (const std::u16string& item : strings) units += item.size() + 1;
-    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-    if (block == nullptr) return nullptr;
-    std::size_t next = 0;
-    for (const std::u16string& item : strings) {
-        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
-    }
-    return block;
-}
+char16_t* multi_string_from_set(const std::set<std::u16string>& strings) { return multi_string_block(strings); }
 
 void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record) {
     std::memset(&record, 0, sizeof record);

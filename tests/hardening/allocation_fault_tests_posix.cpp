@@ -178,7 +178,9 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
     EXPECT_GT(n, 1u) << "the export allocates";
     // wide_to_utf8's null: the element whose text could not be converted is left out, the export
     // goes on and saves.
-    if (GetParam() == allocator::crt_heap) EXPECT_GT(saved_without_an_element, 0u);
+    if (GetParam() == allocator::crt_heap) {
+        EXPECT_GT(saved_without_an_element, 0u);
+    }
     RecordProperty("sweep_length", static_cast<int>(n - 1));
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/element_lookup.h"
@@ -29,11 +31,11 @@ template <typename Strings>
 char16_t* multi_string_block(const Strings& strings) {
     if (strings.empty()) return static_cast<char16_t*>(platform::crt_calloc(2, sizeof(char16_t)));
     std::size_t units = 1;
-    for (const std::u16string& item : strings) units += item.size() + 1;
+    for (const std::u16string_view item : strings) units += item.size() + 1;
     auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
     if (block == nullptr) return nullptr;
     std::size_t next = 0;
-    for (const std::u16string& item : strings) {
+    for (const std::u16string_view item : strings) {
         std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
         next += item.size() + 1;
     }
@@ -153,14 +155,32 @@ void read_trusted_sources(const TiXmlElement& exceptions, cloudscan_settings& re
     record.trusted_source_count = static_cast<uint32_t>(accepted.size());
 }
 
+// Ordinal code-unit order, as std::u16string's own comparison orders: the first differing unit
+// decides, a prefix sorts first. Equal stretches are skipped four units at a time.
+bool ordinal_less(std::u16string_view a, std::u16string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 4 <= common; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) break;
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
 // Folders and files: each item's text is brought into its stored form, and the accepted paths,
-// sorted in ordinal order with equal ones merged, are stored. That is the set of stored forms of
-// the distinct candidates, so the same list as merging the candidates first; collecting them in a
-// vector spares a tree node per path. An absent list, or one without usable items, stores an
-// empty list.
+// in ordinal order with equal ones merged, are stored. That is the set of stored forms of the
+// distinct candidates, so the same list as merging the candidates in a set first and adding each
+// accepted one to a second set. The accepted paths are kept one after another in one buffer and
+// sorted as views of it, which spares a string and a tree node per path. An absent list, or one
+// without usable items, stores an empty list.
 void read_path_list(const TiXmlElement& exceptions, const term& list_name, const term& item_name,
                     bool folder_paths, char16_t*& field) {
-    std::vector<std::u16string> accepted;
+    std::u16string pool;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length in the pool
     if (const TiXmlNode* list = exceptions.FirstChild(list_name.utf8)) {
         std::u16string text;
         for (const TiXmlNode* node = list->FirstChild(item_name.utf8); node != nullptr;
@@ -172,10 +192,17 @@ void read_path_list(const TiXmlElement& exceptions, const term& list_name, const
                 if (text.empty()) continue;
                 if (text.back() != u'\\') text += u'\\';
             }
-            if (stored_path_form(text)) accepted.push_back(std::move(text));
+            if (!stored_path_form(text)) continue;
+            spans.emplace_back(pool.size(), text.size());
+            pool += text;
         }
     }
-    std::sort(accepted.begin(), accepted.end());
+    // The pool is complete: views into it stay valid from here on.
+    std::vector<std::u16string_view> accepted;
+    accepted.reserve(spans.size());
+    for (const auto& [offset, length] : spans) accepted.emplace_back(pool.data() + offset, length);
+    spans = {};
+    std::sort(accepted.begin(), accepted.end(), ordinal_less);
     accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
     replace_owned_block(field, multi_string_block(accepted));
 }

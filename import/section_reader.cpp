@@ -202,7 +202,9 @@ void read_path_list(const TiXmlElement& exceptions, const term& list_name, const
     accepted.reserve(spans.size());
     for (const auto& [offset, length] : spans) accepted.emplace_back(pool.data() + offset, length);
     spans = {};
-    std::sort(accepted.begin(), accepted.end(), ordinal_less);
+    // A merge sort: the introsort degrades on lists whose items differ only in a counter (path 1,
+    // path 2, ..., path 10, ...), which real lists often are.
+    std::stable_sort(accepted.begin(), accepted.end(), ordinal_less);
     accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
     replace_owned_block(field, multi_string_block(accepted));
 }

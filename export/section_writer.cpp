@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "export/element_builders.h"
@@ -40,86 +41,91 @@ std::u16string entry_text(const char16_t (&field)[trusted_source_name_units]) {
     return std::u16string(field, length);
 }
 
-// Group elements are built detached, completed, and appended as a deep copy; the detached
-// element is destroyed when it goes out of scope.
-void append_group(TiXmlElement& parent, const TiXmlElement& group) { parent.InsertEndChild(group); }
+// Group elements are built detached and appended only once they are complete. The parent takes
+// the finished group over (LinkEndChild) rather than a deep copy of it: the document is the same,
+// without cloning every leaf of a long list and holding both copies at once.
+using group_element = std::unique_ptr<TiXmlElement>;
+
+group_element new_group(const vocabulary::term& name) { return std::make_unique<TiXmlElement>(name.utf8); }
+
+void append_group(TiXmlElement& parent, group_element group) { parent.LinkEndChild(group.release()); }
 
 void add_when(TiXmlElement& section, const cloudscan_settings& record) {
-    TiXmlElement when(vocabulary::when.utf8);
-    add_number_element(&when, vocabulary::executables_on_removable_media.wide,
+    group_element when = new_group(vocabulary::when);
+    add_number_element(when.get(), vocabulary::executables_on_removable_media.wide,
                        record.executables_on_removable_media);
-    add_number_element(&when, vocabulary::executables_on_mapped_nw_drives.wide,
+    add_number_element(when.get(), vocabulary::executables_on_mapped_nw_drives.wide,
                        record.executables_on_mapped_nw_drives);
-    add_number_element(&when, vocabulary::web_downloads.wide, record.web_downloads);
-    add_number_element(&when, vocabulary::email_downloads.wide, record.email_downloads);
-    append_group(section, when);
+    add_number_element(when.get(), vocabulary::web_downloads.wide, record.web_downloads);
+    add_number_element(when.get(), vocabulary::email_downloads.wide, record.email_downloads);
+    append_group(section, std::move(when));
 }
 
 void add_remediation(TiXmlElement& section, const cloudscan_settings& record) {
-    TiXmlElement remediation(vocabulary::remediation.utf8);
-    add_text_element(&remediation, vocabulary::action.wide,
+    group_element remediation = new_group(vocabulary::remediation);
+    add_text_element(remediation.get(), vocabulary::action.wide,
                      record.action == 1 ? vocabulary::action_alert.wide
                                         : vocabulary::action_quarantine.wide,
                      false);
-    add_text_element(&remediation, vocabulary::on_error.wide,
+    add_text_element(remediation.get(), vocabulary::on_error.wide,
                      record.on_error == 0 ? vocabulary::on_error_allow.wide
                                           : vocabulary::on_error_block.wide,
                      false);
-    append_group(section, remediation);
+    append_group(section, std::move(remediation));
 }
 
 void add_submit_by_extensions(TiXmlElement& section, const cloudscan_settings& record) {
-    TiXmlElement submit(vocabulary::submit_by_extensions.utf8);
-    add_number_element(&submit, vocabulary::submit_by_extensions_enabled.wide,
+    group_element submit = new_group(vocabulary::submit_by_extensions);
+    add_number_element(submit.get(), vocabulary::submit_by_extensions_enabled.wide,
                        record.submit_by_extensions_enabled);
-    add_number_element(&submit, vocabulary::use_custom_extensions.wide,
+    add_number_element(submit.get(), vocabulary::use_custom_extensions.wide,
                        record.use_custom_extensions);
     const std::u16string extensions = join_multi_string(record.custom_extensions);
-    add_text_element(&submit, vocabulary::custom_extensions.wide, extensions.c_str(), false);
-    append_group(section, submit);
+    add_text_element(submit.get(), vocabulary::custom_extensions.wide, extensions.c_str(), false);
+    append_group(section, std::move(submit));
 }
 
 void add_trusted_sources(TiXmlElement& exceptions, const cloudscan_settings& record) {
-    TiXmlElement sources(vocabulary::trusted_sources.utf8);
+    group_element sources = new_group(vocabulary::trusted_sources);
     for (uint32_t index = 0; index < record.trusted_source_count; ++index) {
         const trusted_source_entry& entry = record.trusted_sources[index];
-        TiXmlElement source(vocabulary::trusted_source.utf8);
-        add_text_element(&source, vocabulary::display_name.wide,
+        group_element source = new_group(vocabulary::trusted_source);
+        add_text_element(source.get(), vocabulary::display_name.wide,
                          entry_text(entry.display_name).c_str(), true);
-        TiXmlElement certificate(vocabulary::signing_cert.utf8);
-        add_text_element(&certificate, vocabulary::common_name.wide,
+        group_element certificate = new_group(vocabulary::signing_cert);
+        add_text_element(certificate.get(), vocabulary::common_name.wide,
                          entry_text(entry.common_name).c_str(), true);
-        append_group(source, certificate);
-        append_group(sources, source);
+        append_group(*source, std::move(certificate));
+        append_group(*sources, std::move(source));
     }
-    append_group(exceptions, sources);
+    append_group(exceptions, std::move(sources));
 }
 
 // One child per item in stored order; an empty list still gets one child with an empty CDATA
 // section.
 void add_path_list(TiXmlElement& exceptions, const vocabulary::term& group_name,
                    const vocabulary::term& item_name, const char16_t* list) {
-    TiXmlElement group(group_name.utf8);
+    group_element group = new_group(group_name);
     if (list == nullptr || *list == u'\0') {
-        add_text_element(&group, item_name.wide, u"", true);
+        add_text_element(group.get(), item_name.wide, u"", true);
     } else {
         for (const char16_t* item = list; *item != u'\0'; item += std::char_traits<char16_t>::length(item) + 1) {
-            add_text_element(&group, item_name.wide, item, true);
+            add_text_element(group.get(), item_name.wide, item, true);
         }
     }
-    append_group(exceptions, group);
+    append_group(exceptions, std::move(group));
 }
 
 void add_exceptions(TiXmlElement& section, const cloudscan_settings& record) {
-    TiXmlElement exceptions(vocabulary::exceptions.utf8);
-    add_number_element(&exceptions, vocabulary::exclude_files_from_trusted_sources.wide,
+    group_element exceptions = new_group(vocabulary::exceptions);
+    add_number_element(exceptions.get(), vocabulary::exclude_files_from_trusted_sources.wide,
                        record.exclude_files_from_trusted_sources);
-    add_trusted_sources(exceptions, record);
-    add_number_element(&exceptions, vocabulary::exclude_files_and_folders.wide,
+    add_trusted_sources(*exceptions, record);
+    add_number_element(exceptions.get(), vocabulary::exclude_files_and_folders.wide,
                        record.exclude_files_and_folders);
-    add_path_list(exceptions, vocabulary::folders, vocabulary::folder, record.folders);
-    add_path_list(exceptions, vocabulary::files, vocabulary::file, record.files);
-    append_group(section, exceptions);
+    add_path_list(*exceptions, vocabulary::folders, vocabulary::folder, record.folders);
+    add_path_list(*exceptions, vocabulary::files, vocabulary::file, record.files);
+    append_group(section, std::move(exceptions));
 }
 
 }  // namespace

@@ -14,15 +14,10 @@ bool survives_cdata(const char* text) {
     return std::strstr(text, "]]>") == nullptr && std::strchr(text, '\r') == nullptr;
 }
 
-TiXmlElement* append_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
-                                  bool as_cdata) {
-    if (parent == nullptr || name == nullptr || text == nullptr) return nullptr;
-    std::unique_ptr<TiXmlElement> element;
-    {
-        const utf8_text utf8_name = wide_to_utf8(name);
-        if (!utf8_name) return nullptr;
-        element = std::make_unique<TiXmlElement>(utf8_name.get());
-    }
+TiXmlElement* append_named_text_element(TiXmlElement* parent, const char* utf8_name, const char16_t* text,
+                                        bool as_cdata) {
+    if (parent == nullptr || utf8_name == nullptr || text == nullptr) return nullptr;
+    auto element = std::make_unique<TiXmlElement>(utf8_name);
     std::unique_ptr<TiXmlText> text_node;
     {
         const utf8_text utf8_value = wide_to_utf8(text);
@@ -36,11 +31,23 @@ TiXmlElement* append_text_element(TiXmlElement* parent, const char16_t* name, co
     return linked != nullptr ? linked->ToElement() : nullptr;
 }
 
+TiXmlElement* append_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
+                                  bool as_cdata) {
+    if (parent == nullptr || name == nullptr || text == nullptr) return nullptr;
+    const utf8_text utf8_name = wide_to_utf8(name);
+    if (!utf8_name) return nullptr;
+    return append_named_text_element(parent, utf8_name.get(), text, as_cdata);
+}
+
 }  // namespace
 
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata) {
     append_text_element(parent, name, text, as_cdata);
+}
+
+void add_text_element(TiXmlElement* parent, const char* utf8_name, const char16_t* text, bool as_cdata) {
+    append_named_text_element(parent, utf8_name, text, as_cdata);
 }
 
 void add_number_element(TiXmlElement* parent, const char16_t* name, uint32_t value) {

@@ -15,6 +15,10 @@ class TiXmlElement;
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata);
 
+// The same with the name already in UTF-8: the items of one list share a name that is converted
+// once for the whole list.
+void add_text_element(TiXmlElement* parent, const char* utf8_name, const char16_t* text, bool as_cdata);
+
 // Appends <name>value</name> with the value in decimal.
 void add_number_element(TiXmlElement* parent, const char16_t* name, uint32_t value);
 

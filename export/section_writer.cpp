@@ -109,8 +109,14 @@ void add_path_list(TiXmlElement& exceptions, const vocabulary::term& group_name,
     if (list == nullptr || *list == u'\0') {
         add_text_element(group.get(), item_name.wide, u"", true);
     } else {
+        // The items' name is converted once for the list; should that conversion find no memory,
+        // each item converts it on its own, so one failure still leaves out one element at most.
+        const utf8_text name = wide_to_utf8(item_name.wide);
         for (const char16_t* item = list; *item != u'\0'; item += std::char_traits<char16_t>::length(item) + 1) {
-            add_text_element(group.get(), item_name.wide, item, true);
+            if (name)
+                add_text_element(group.get(), name.get(), item, true);
+            else
+                add_text_element(group.get(), item_name.wide, item, true);
         }
     }
     append_group(exceptions, std::move(group));

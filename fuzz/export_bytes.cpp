@@ -8,7 +8,6 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "fuzz/support/known_findings.h"
 #include "module/entry_points.h"
 #include "settings/nesting_limit.h"
 #include "tests/hardening/support/settings_model.h"
@@ -63,12 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TiXmlDocument reloaded;
     reloaded.Parse((saved + std::string(8, '\0')).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* root = reloaded.Error() ? nullptr : reloaded.RootElement();
-    if (root == nullptr && !known_findings::strict() && known_findings::tinyxml_reprint_fails(data, size)) return 0;
     require(root != nullptr, "the saved file loads again, with a root", saved);
     const TiXmlNode* last = root->LastChild();
     const bool section_last =
         last != nullptr && last->ToElement() != nullptr && std::strcmp(last->Value(), "cloudscan") == 0;
-    if (!section_last && !known_findings::strict() && known_findings::tinyxml_reprint_fails(data, size)) return 0;
     require(section_last, "the section is the root's last child", saved);
     return 0;
 }

@@ -64,6 +64,25 @@ bool load_config_document(TiXmlDocument& document) {
     return !document.Error();
 }
 
+bool reloads_after_printing(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    // The save writes a byte order mark when the document was loaded with one, and the mark puts
+    // the parser into UTF-8 mode: the printed text must load either way.
+    for (const bool with_mark : {false, true}) {
+        std::string text = with_mark ? "\xEF\xBB\xBF" + printer.Str() : printer.Str();
+        text.append(utf8_sequence_padding, '\0');
+        TiXmlDocument reloaded;
+        reloaded.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        if (reloaded.Error() || reloaded.RootElement() == nullptr) return false;
+        // Loading is not enough: it must load as the same document, which then prints the same.
+        TiXmlPrinter reprinter;
+        reloaded.Accept(&reprinter);
+        if (reprinter.Str() != printer.Str()) return false;
+    }
+    return true;
+}
+
 bool save_config_document(const TiXmlDocument& document) {
     return platform::replace_file(document.Value(),
                                   [&document](std::FILE* stream) { return document.SaveFile(stream); });

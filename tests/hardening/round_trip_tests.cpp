@@ -111,12 +111,12 @@ TEST_F(RoundTrip, CharacterDataIsCondensedOnLoad) {
     }
 }
 
-// Open finding (fuzz_export_bytes): TinyXML loads some documents that it cannot load again once
-// it has printed them: here a malformed UTF-8 lead byte in an unquoted attribute value of a UTF-8
-// document, which the printer quotes and which then swallows its closing quote. The export saves
-// such a file and the configuration no longer loads. The export should find that out before it
-// replaces the file, and fail as a save does, leaving the original.
-TEST_F(RoundTrip, DISABLED_AnExportNeverSavesAFileThatNoLongerLoads) {
+// Found by fuzz_export_bytes: TinyXML loads some documents that it cannot load again once it has
+// printed them: a malformed UTF-8 lead byte in an unquoted attribute value of a UTF-8 document,
+// which the printer quotes and which then swallows its closing quote, or a declaration value
+// holding a quote. The export finds that out before it replaces the file, and fails as a save
+// does, leaving the original.
+TEST_F(RoundTrip, AnExportNeverSavesAFileThatNoLongerLoads) {
     const char* documents[] = {
         "\xEF\xBB\xBF<orvane_configuration><b x=\xCF/></orvane_configuration>",
         "<?xml version=\"1.0\" encoding=\"U'\"?><orvane_configuration/>",

@@ -3,7 +3,9 @@
 #include "host/registry/registry_api.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_set>
 
@@ -30,10 +32,10 @@ struct open_key {
 class handle_table {
 public:
     HKEY add(open_key opened) {
-        auto* entry = new open_key(std::move(opened));
+        auto entry = std::make_unique<open_key>(std::move(opened));
         std::lock_guard<std::mutex> hold(guard_);
-        live_.insert(entry);
-        return reinterpret_cast<HKEY>(entry);
+        live_.insert(entry.get());
+        return reinterpret_cast<HKEY>(entry.release());
     }
 
     // A copy, so that a close on another thread cannot pull the key from under a call.
@@ -78,6 +80,19 @@ key_path joined(const key_path& parent, const char16_t* sub_key) {
 
 std::u16string value_name(const char16_t* name) { return name == nullptr ? std::u16string() : name; }
 
+// No exception crosses into a caller of the C functions: memory running out is a status, as on
+// Windows.
+template <typename Call>
+int32_t without_exceptions(Call&& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return status_no_memory;
+    } catch (...) {
+        return status_io_failed;
+    }
+}
+
 }  // namespace
 }  // namespace registry
 
@@ -85,89 +100,97 @@ using namespace registry;
 
 extern "C" int32_t RegOpenKeyExW(HKEY parent, const char16_t* sub_key, uint32_t /*options*/,
                                  uint32_t access, HKEY* result) {
-    if (result == nullptr) return status_invalid_parameter;
-    *result = nullptr;
-    const auto base = handles().find(parent);
-    if (!base) return status_invalid_handle;
-    const std::string file = registry_file_path();
-    if (asks_for_write(access) && !may_write(file)) return status_access_denied;
-    key_path path = joined(base->path, sub_key);
-    const int32_t status = read_registry(file, [&](const key& root) {
-        return find_key(root, path) ? status_success : status_not_found;
+    return without_exceptions([&]() -> int32_t {
+        if (result == nullptr) return status_invalid_parameter;
+        *result = nullptr;
+        const auto base = handles().find(parent);
+        if (!base) return status_invalid_handle;
+        const std::string file = registry_file_path();
+        if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+        key_path path = joined(base->path, sub_key);
+        const int32_t status = read_registry(file, [&](const key& root) {
+            return find_key(root, path) ? status_success : status_not_found;
+        });
+        if (status == status_success) *result = handles().add({std::move(path), access});
+        return status;
     });
-    if (status == status_success) *result = handles().add({std::move(path), access});
-    return status;
 }
 
 extern "C" int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_t /*reserved*/,
                                    char16_t* /*key_class*/, uint32_t /*options*/, uint32_t access,
                                    void* /*security_attributes*/, HKEY* result,
                                    uint32_t* disposition) {
-    if (result == nullptr || sub_key == nullptr) return status_invalid_parameter;
-    *result = nullptr;
-    const auto base = handles().find(parent);
-    if (!base) return status_invalid_handle;
-    const std::string file = registry_file_path();
-    if (asks_for_write(access) && !may_write(file)) return status_access_denied;
-    key_path path = joined(base->path, sub_key);
-    // An existing key is only opened, so a process that may not write can still create-open it.
-    bool created = false;
-    int32_t status = read_registry(file, [&](const key& root) {
-        return find_key(root, path) ? status_success : status_not_found;
-    });
-    if (status == status_not_found) {
-        status = change_registry(file, [&](key& root, bool& changed) {
-            if (find_key(root, path)) return status_success;
-            if ((base->access & key_create_sub_key) == 0) return status_access_denied;
-            key* current = &root;
-            for (const auto& name : path) current = current->child(name, true);
-            created = changed = true;
-            return status_success;
+    return without_exceptions([&]() -> int32_t {
+        if (result == nullptr || sub_key == nullptr) return status_invalid_parameter;
+        *result = nullptr;
+        const auto base = handles().find(parent);
+        if (!base) return status_invalid_handle;
+        const std::string file = registry_file_path();
+        if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+        key_path path = joined(base->path, sub_key);
+        // An existing key is only opened, so a process that may not write can still create-open it.
+        bool created = false;
+        int32_t status = read_registry(file, [&](const key& root) {
+            return find_key(root, path) ? status_success : status_not_found;
         });
-    }
-    if (status != status_success) return status;
-    if (disposition != nullptr) *disposition = created ? created_new_key : opened_existing_key;
-    *result = handles().add({std::move(path), access});
-    return status_success;
+        if (status == status_not_found) {
+            status = change_registry(file, [&](key& root, bool& changed) {
+                if (find_key(root, path)) return status_success;
+                if ((base->access & key_create_sub_key) == 0) return status_access_denied;
+                key* current = &root;
+                for (const auto& name : path) current = current->child(name, true);
+                created = changed = true;
+                return status_success;
+            });
+        }
+        if (status != status_success) return status;
+        if (disposition != nullptr) *disposition = created ? created_new_key : opened_existing_key;
+        *result = handles().add({std::move(path), access});
+        return status_success;
+    });
 }
 
 extern "C" int32_t RegSetValueExW(HKEY handle, const char16_t* name, uint32_t /*reserved*/,
                                   uint32_t type, const uint8_t* data, uint32_t size) {
-    const auto opened = handles().find(handle);
-    if (!opened) return status_invalid_handle;
-    if ((opened->access & key_set_value) == 0) return status_access_denied;
-    if (data == nullptr && size != 0) return status_invalid_parameter;
-    std::vector<uint8_t> bytes(data, data + size);
-    return change_registry(registry_file_path(), [&](key& root, bool& changed) {
-        key* target = find_key(root, opened->path);
-        if (target == nullptr) return status_key_deleted;
-        changed = target->set_value(value_name(name), type, std::move(bytes));
-        return status_success;
+    return without_exceptions([&]() -> int32_t {
+        const auto opened = handles().find(handle);
+        if (!opened) return status_invalid_handle;
+        if ((opened->access & key_set_value) == 0) return status_access_denied;
+        if (data == nullptr && size != 0) return status_invalid_parameter;
+        std::vector<uint8_t> bytes(data, data + size);
+        return change_registry(registry_file_path(), [&](key& root, bool& changed) {
+            key* target = find_key(root, opened->path);
+            if (target == nullptr) return status_key_deleted;
+            changed = target->set_value(value_name(name), type, std::move(bytes));
+            return status_success;
+        });
     });
 }
 
 extern "C" int32_t RegQueryValueExW(HKEY handle, const char16_t* name, uint32_t* reserved,
                                     uint32_t* type, uint8_t* data, uint32_t* size) {
-    const auto opened = handles().find(handle);
-    if (!opened) return status_invalid_handle;
-    if (reserved != nullptr || (data != nullptr && size == nullptr)) return status_invalid_parameter;
-    if ((opened->access & key_query_value) == 0) return status_access_denied;
-    return read_registry(registry_file_path(), [&](const key& root) {
-        const key* target = find_key(root, opened->path);
-        if (target == nullptr) return status_key_deleted;
-        const value* found = target->find_value(value_name(name));
-        if (found == nullptr) return status_not_found;
-        if (type != nullptr) *type = found->type;
-        if (size == nullptr) return status_success;
-        const auto needed = static_cast<uint32_t>(found->data.size());
-        // With no buffer the call only measures, as on Windows.
-        if (data != nullptr && *size < needed) {
+    return without_exceptions([&]() -> int32_t {
+        const auto opened = handles().find(handle);
+        if (!opened) return status_invalid_handle;
+        if (reserved != nullptr || (data != nullptr && size == nullptr)) return status_invalid_parameter;
+        if ((opened->access & key_query_value) == 0) return status_access_denied;
+        return read_registry(registry_file_path(), [&](const key& root) {
+            const key* target = find_key(root, opened->path);
+            if (target == nullptr) return status_key_deleted;
+            const value* found = target->find_value(value_name(name));
+            if (found == nullptr) return status_not_found;
+            if (type != nullptr) *type = found->type;
+            if (size == nullptr) return status_success;
+            const auto needed = static_cast<uint32_t>(found->data.size());
+            // With no buffer the call only measures, as on Windows.
+            if (data != nullptr && *size < needed) {
+                *size = needed;
+                return status_more_data;
+            }
+            if (data != nullptr && needed != 0) std::memcpy(data, found->data.data(), needed);
             *size = needed;
-            return status_more_data;
-        }
-        if (data != nullptr && needed != 0) std::memcpy(data, found->data.data(), needed);
-        *size = needed;
-        return status_success;
+            return status_success;
+        });
     });
 }
 

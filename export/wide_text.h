@@ -7,12 +7,8 @@
 
 #include "platform/heap.h"
 
-struct crt_block_deleter {
-    void operator()(void* block) const { platform::crt_free(block); }
-};
-
 // A NUL-terminated UTF-8 string on the runtime heap.
-using utf8_text = std::unique_ptr<char[], crt_block_deleter>;
+using utf8_text = std::unique_ptr<char[], platform::crt_block_deleter>;
 
 // A UTF-8 copy of the NUL-terminated `text`: empty when the conversion reports no length, null
 // only when memory is exhausted. A lone surrogate becomes U+FFFD.

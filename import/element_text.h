@@ -6,11 +6,7 @@
 
 #include "platform/heap.h"
 
-// Releases a runtime-heap block, for blocks held while the import works on them.
-struct crt_block_deleter {
-    void operator()(void* block) const { platform::crt_free(block); }
-};
-using wide_block = std::unique_ptr<char16_t[], crt_block_deleter>;
+using wide_block = std::unique_ptr<char16_t[], platform::crt_block_deleter>;
 
 // A new NUL-terminated UTF-16 copy of a NUL-terminated UTF-8 text, on the runtime heap; a text
 // that converts to nothing gives a block holding one NUL. Null only when memory is exhausted.

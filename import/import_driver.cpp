@@ -21,7 +21,7 @@ namespace {
 
 constexpr char16_t parse_failure_format[] = u"Failed to parse config file (%s)\n";
 
-using byte_block = std::unique_ptr<char[], crt_block_deleter>;
+using byte_block = std::unique_ptr<char[], platform::crt_block_deleter>;
 
 // Follows names level by level from the document, the first node of each name whatever its kind;
 // the last level must be an element.

@@ -9,4 +9,9 @@ namespace platform {
 void* crt_calloc(std::size_t count, std::size_t size);
 void crt_free(void* block);
 
+// For a std::unique_ptr that owns a runtime-heap block.
+struct crt_block_deleter {
+    void operator()(void* block) const { crt_free(block); }
+};
+
 }  // namespace platform

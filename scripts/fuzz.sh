@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+bash scripts/install-deps.sh
 build=${CLOUDSCAN_FUZZ_BUILD:-build/fuzz}
 jobs=$(nproc)
 

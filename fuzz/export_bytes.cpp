@@ -52,8 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string saved = fuzz_support::read_file(path);
     if (status == -1) {
         require(saved == original, "a failed export leaves the file byte for byte");
-        require(state.log_lines.size() == 1 && state.log_lines[0] == u"Cannot load file\n",
-                "a failed load logs its one message");
+        // A document that does not load, or that would not load again once printed.
+        const bool logged_once = state.log_lines.size() == 1 &&
+                                 (state.log_lines[0] == u"Cannot load file\n" ||
+                                  state.log_lines[0] == u"Failed to create config file (" + wide_path + u")\n");
+        require(logged_once, "a failed export logs its one message");
         return 0;
     }
     require(state.log_lines.empty(), "a successful export logs nothing");

@@ -10,21 +10,9 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "settings/nesting_limit.h"
+#include "tests/hardening/support/tree_depth.h"
 
 namespace {
-
-std::size_t tree_depth(const TiXmlNode& top) {
-    std::size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, std::size_t>> pending{{&top, 0}};
-    while (!pending.empty()) {
-        const auto [node, level] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, level);
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            if (child->ToElement() != nullptr) pending.emplace_back(child, level + 1);
-    }
-    return deepest;
-}
 
 // What TinyXML's LoadFile hands its parser: line ends made LF, the text ended at its first NUL.
 std::string as_loaded(const uint8_t* data, std::size_t size) {
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TiXmlDocument document;
     document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) return 0;
-    const std::size_t built = tree_depth(document);
+    const std::size_t built = hardening::tree_depth(document);
     fuzz_support::require(scanned == built, "the scan finds the depth TinyXML builds",
                           "scan " + std::to_string(scanned) + ", TinyXML " + std::to_string(built));
     return 0;

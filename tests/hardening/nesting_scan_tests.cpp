@@ -13,22 +13,9 @@
 #include <vector>
 
 #include "settings/nesting_limit.h"
+#include "tests/hardening/support/tree_depth.h"
 
 namespace {
-
-// Element levels of a loaded tree, without recursion.
-std::size_t tree_depth(const TiXmlNode& top) {
-    std::size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, std::size_t>> pending{{&top, 0}};
-    while (!pending.empty()) {
-        const auto [node, level] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, level);
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            if (child->ToElement() != nullptr) pending.emplace_back(child, level + 1);
-    }
-    return deepest;
-}
 
 struct tinyxml_result {
     bool loaded;
@@ -47,7 +34,7 @@ tinyxml_result load_with_tinyxml(const std::string& text) {
     TiXmlDocument document(path.string().c_str());
     const bool loaded = document.LoadFile();
     std::filesystem::remove(path);
-    return {loaded, loaded ? tree_depth(document) : 0};
+    return {loaded, loaded ? hardening::tree_depth(document) : 0};
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {

@@ -8,6 +8,7 @@
 
 #include "module/korvel.h"
 #include "platform/heap.h"
+#include "tests/support/record_blocks.h"
 
 namespace bench_host {
 
@@ -39,10 +40,5 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY, cloudscan_settings*) 
 }
 
 extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
-    platform::crt_free(record->trusted_sources);
-    platform::crt_free(record->custom_extensions);
-    platform::crt_free(record->files);
-    platform::crt_free(record->folders);
-    record->trusted_sources = nullptr;
-    record->custom_extensions = record->files = record->folders = nullptr;
+    record_blocks::release(*record);
 }

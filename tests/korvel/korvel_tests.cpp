@@ -12,6 +12,7 @@
 #include "module/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
+#include "tests/support/record_blocks.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -34,24 +35,6 @@ void start_from_an_empty_registry(const std::filesystem::path& file) {
 }
 
 using strings = std::vector<std::u16string>;
-
-char16_t* make_list(const strings& items) {
-    std::size_t units = 1;
-    for (const auto& item : items) units += item.size() + 1;
-    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-    char16_t* next = block;
-    for (const auto& item : items) {
-        std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
-    }
-    return block;
-}
-
-strings list_of(const char16_t* block) {
-    strings items;
-    for (; block != nullptr && *block != u'\0'; block += items.back().size() + 1) items.emplace_back(block);
-    return items;
-}
 
 struct source {
     std::u16string display;
@@ -161,7 +144,7 @@ TEST_F(Korvel, FlagOneFillsTheProductDefaultsWhateverIsStored) {
     for (std::size_t i = 0; i < std::size(defaults); ++i)
         EXPECT_EQ(record.*number_fields[i].member, defaults[i]) << number_fields[i].name;
     EXPECT_EQ(record.enabled, 1u);
-    EXPECT_EQ(list_of(record.custom_extensions), (strings{u"exe", u"dll", u"js", u"vbs", u"ps1"}));
+    EXPECT_EQ(record_blocks::read_multi_string(record.custom_extensions), (strings{u"exe", u"dll", u"js", u"vbs", u"ps1"}));
     ASSERT_NE(record.files, nullptr);
     ASSERT_NE(record.folders, nullptr);
     EXPECT_EQ(record.files[0], u'\0');
@@ -180,9 +163,9 @@ TEST_F(Korvel, EveryFieldListAndTrustedSourceSurvivesSetThenGet) {
     const strings extensions{u"exe", u"ps1", u"\u00e9t\u00e9"};
     const strings files{u"C:\\Temp\\a \"b\".exe", u"\\\\server\\share\\x"};
     const strings folders{u"C:\\Program Files\\Caf\u00e9\\"};
-    stored.custom_extensions = make_list(extensions);
-    stored.files = make_list(files);
-    stored.folders = make_list(folders);
+    stored.custom_extensions = record_blocks::make_multi_string(extensions);
+    stored.files = record_blocks::make_multi_string(files);
+    stored.folders = record_blocks::make_multi_string(folders);
     const std::u16string longest(260, u'x');
     stored.trusted_sources = make_sources({{u"Vendor, Inc.", u"CN=Vendor"},
                                            {u"only a display name", u""},  // not a trusted source
@@ -196,9 +179,9 @@ TEST_F(Korvel, EveryFieldListAndTrustedSourceSurvivesSetThenGet) {
     ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);
     for (const auto& field : number_fields) EXPECT_EQ(record.*field.member, stored.*field.member) << field.name;
     EXPECT_EQ(record.enabled, 1u) << "no \"enabled\" is stored, so the default stays";
-    EXPECT_EQ(list_of(record.custom_extensions), extensions);
-    EXPECT_EQ(list_of(record.files), files);
-    EXPECT_EQ(list_of(record.folders), folders);
+    EXPECT_EQ(record_blocks::read_multi_string(record.custom_extensions), extensions);
+    EXPECT_EQ(record_blocks::read_multi_string(record.files), files);
+    EXPECT_EQ(record_blocks::read_multi_string(record.folders), folders);
     ASSERT_EQ(record.trusted_source_count, 2u);
     EXPECT_EQ(std::u16string(record.trusted_sources[0].display_name), u"Vendor, Inc.");
     EXPECT_EQ(std::u16string(record.trusted_sources[0].common_name), u"CN=Vendor");
@@ -265,7 +248,7 @@ TEST_F(Korvel, FlagZeroOverlaysOnlyWhatIsStoredAndReleasesWhatItReplaces) {
     EXPECT_EQ(record.enabled, before.enabled);
     EXPECT_EQ(record.custom_extensions, before.custom_extensions);  // nothing stored: the same block
     EXPECT_EQ(record.files, before.files);
-    EXPECT_EQ(list_of(record.folders), (strings{u"D:\\data"}));
+    EXPECT_EQ(record_blocks::read_multi_string(record.folders), (strings{u"D:\\data"}));
     ASSERT_EQ(record.trusted_source_count, 1u);
     EXPECT_EQ(std::u16string(record.trusted_sources[0].common_name), u"CN=Name");
 
@@ -296,7 +279,7 @@ TEST_F(Korvel, NothingStoredOrUnusableValuesLeaveTheRecordAsItIs) {
     EXPECT_EQ(record.detect_level, defaults.detect_level);
     EXPECT_EQ(record.type, defaults.type);
     EXPECT_EQ(record.files, defaults.files);
-    EXPECT_EQ(list_of(record.folders), (strings{u"ab"}));
+    EXPECT_EQ(record_blocks::read_multi_string(record.folders), (strings{u"ab"}));
 }
 
 TEST_F(Korvel, BadArgumentsAndFailedWritesAreReportedNotFatal) {
@@ -317,9 +300,9 @@ TEST_F(Korvel, BadArgumentsAndFailedWritesAreReportedNotFatal) {
 
 TEST_F(Korvel, FreeReleasesEveryPointerFieldAndNullsIt) {
     paint_reserved(record);
-    record.custom_extensions = make_list({u"exe"});  // blocks the module put there
-    record.files = make_list({});
-    record.folders = make_list({u"C:\\"});
+    record.custom_extensions = record_blocks::make_multi_string({u"exe"});  // blocks the module put there
+    record.files = record_blocks::make_multi_string({});
+    record.folders = record_blocks::make_multi_string({u"C:\\"});
     record.trusted_sources = make_sources({{u"a", u"b"}});
     record.trusted_source_count = 1;
     cfg_free_cloudscan_settings(&record);

@@ -14,28 +14,6 @@ state& current() {
 
 void reset() { current() = state{}; }
 
-char16_t* make_multi_string(std::initializer_list<std::u16string> items) {
-    std::size_t units = 1;
-    for (const auto& item : items) units += item.size() + 1;
-    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-    char16_t* next = block;
-    for (const auto& item : items) {
-        std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
-    }
-    return block;
-}
-
-std::vector<std::u16string> read_multi_string(const char16_t* block) {
-    std::vector<std::u16string> items;
-    if (block == nullptr) return items;
-    while (*block != u'\0') {
-        items.emplace_back(block);
-        block += items.back().size() + 1;
-    }
-    return items;
-}
-
 trusted_source_entry* make_trusted_sources(
     std::initializer_list<std::pair<std::u16string, std::u16string>> entries) {
     auto* array = static_cast<trusted_source_entry*>(
@@ -110,10 +88,5 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_setting
 
 extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
     current().calls.push_back("free");
-    platform::crt_free(record->trusted_sources);
-    platform::crt_free(record->custom_extensions);
-    platform::crt_free(record->files);
-    platform::crt_free(record->folders);
-    record->trusted_sources = nullptr;
-    record->custom_extensions = record->files = record->folders = nullptr;
+    record_blocks::release(*record);
 }

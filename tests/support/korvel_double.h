@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/korvel.h"
+#include "tests/support/record_blocks.h"
 
 namespace korvel_double {
 
@@ -37,8 +38,8 @@ state& current();
 void reset();  // back to a fresh state: handle 0x5eed, no fill
 
 // Multi-string blocks on the runtime heap, as the host library would hand them out.
-char16_t* make_multi_string(std::initializer_list<std::u16string> items);
-std::vector<std::u16string> read_multi_string(const char16_t* block);
+using record_blocks::make_multi_string;
+using record_blocks::read_multi_string;
 // A trusted-source array on the runtime heap.
 trusted_source_entry* make_trusted_sources(
     std::initializer_list<std::pair<std::u16string, std::u16string>> entries);

@@ -7,22 +7,9 @@
 
 #include "platform/heap.h"
 #include "tests/hardening/support/fault_injection.h"
+#include "tests/support/record_blocks.h"
 
 namespace fault_host {
-namespace {
-
-std::vector<std::u16string> items_of_block(const char16_t* block) {
-    std::vector<std::u16string> items;
-    if (block == nullptr) return items;
-    while (*block != u'\0') {
-        items.emplace_back(block);
-        block += items.back().size() + 1;
-    }
-    return items;
-}
-
-}  // namespace
-
 state& current() {
     static state the_state;
     return the_state;
@@ -36,7 +23,6 @@ void reset() {
 }  // namespace fault_host
 
 using fault_host::current;
-using fault_host::items_of_block;
 
 extern "C" void* log_initialize(const char16_t*) {
     faults::host_scope host;
@@ -82,9 +68,9 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY, cloudscan_settings* r
     faults::host_scope host;
     korvel_double::stored_settings stored{};
     stored.record = *record;
-    stored.custom_extensions = items_of_block(record->custom_extensions);
-    stored.files = items_of_block(record->files);
-    stored.folders = items_of_block(record->folders);
+    stored.custom_extensions = record_blocks::read_multi_string(record->custom_extensions);
+    stored.files = record_blocks::read_multi_string(record->files);
+    stored.folders = record_blocks::read_multi_string(record->folders);
     for (uint32_t i = 0; i < record->trusted_source_count; ++i) stored.trusted_sources.push_back(record->trusted_sources[i]);
     current().stored.push_back(hardening::from_stored(stored));
     return 0;
@@ -93,10 +79,5 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY, cloudscan_settings* r
 extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
     faults::host_scope host;
     ++current().frees;
-    platform::crt_free(record->trusted_sources);
-    platform::crt_free(record->custom_extensions);
-    platform::crt_free(record->files);
-    platform::crt_free(record->folders);
-    record->trusted_sources = nullptr;
-    record->custom_extensions = record->files = record->folders = nullptr;
+    record_blocks::release(*record);
 }

@@ -1,0 +1,20 @@
+// The blocks a settings record owns, as the doubles of the host library handle them: multi-strings
+// built and read back, and every block of a record released. Defines none of the host library's
+// own functions, so any double or test of the real library can use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/record.h"
+
+namespace record_blocks {
+
+// A multi-string block on the runtime heap, as the host library hands them out.
+char16_t* make_multi_string(const std::vector<std::u16string>& items);
+// The items of a multi-string; a null block is an empty list.
+std::vector<std::u16string> read_multi_string(const char16_t* block);
+// Frees every block the record's pointer fields refer to and nulls them.
+void release(cloudscan_settings& record);
+
+}  // namespace record_blocks

@@ -10,10 +10,6 @@
 #include "platform/faults.h"
 #include "platform/registry.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace import_test {
 
 namespace {
@@ -85,16 +81,6 @@ std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vecto
     std::vector<std::pair<std::u16string, std::u16string>> names;
     for (const auto& entry : entries) names.emplace_back(name_of(entry.display_name), name_of(entry.common_name));
     return names;
-}
-
-void use_registry_file(const std::filesystem::path& file) {
-#if defined(_WIN32)
-    // The real registry: the settings key is removed so each test starts without it.
-    (void)file;
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane\\OV_CLOUDSCAN");
-#else
-    setenv("CLOUDSCAN_REGISTRY", file.string().c_str(), 1);
-#endif
 }
 
 void ImportTest::SetUp() {

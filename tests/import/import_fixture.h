@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/import/registry_file.h"
 #include "tests/support/korvel_double.h"
 
 namespace import_test {
@@ -55,8 +56,5 @@ protected:
     std::filesystem::path registry_file_;
 };
 
-// A registry without the settings key: the stand-in's file, as its variable names it (on
-// Windows the real registry, with the key removed).
-void use_registry_file(const std::filesystem::path& file);
 
 }  // namespace import_test

@@ -15,10 +15,7 @@
 #include "module/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "tests/import/registry_file.h"
 
 namespace {
 
@@ -122,16 +119,6 @@ settings current() {
     return found;
 }
 
-void set_registry_file(const std::filesystem::path& file) {
-#if defined(_WIN32)
-    // The real registry: the settings key is removed so each test starts without it.
-    (void)file;
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane\\OV_CLOUDSCAN");
-#else
-    setenv("CLOUDSCAN_REGISTRY", file.string().c_str(), 1);
-#endif
-}
-
 class RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,7 +126,7 @@ protected:
         directory_ = std::filesystem::temp_directory_path() /
                      ("cloudscan-round-trip-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(directory_);
-        set_registry_file(directory_ / "registry");
+        import_test::use_registry_file(directory_ / "registry");
         document_ = directory_ / "config.xml";
         std::ofstream(document_, std::ios::binary)
             << "<orvane_configuration><orvane_version>6.0.0</orvane_version>"

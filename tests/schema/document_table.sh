@@ -56,8 +56,8 @@ accept "every number form the import reads as written" "$(in_section \
    <response_timeout>4294967295</response_timeout>
    <when><executables_on_removable_media>007</executables_on_removable_media>
    <web_downloads>0x0FFFFFFFF</web_downloads></when>')"
-accept "remediation words in any case" "$(in_section '<remediation><action>ALERT</action><on_error>Block</on_error></remediation>')"
-accept "remediation words in any case" "$(in_section '<remediation><action>Quarantine</action><on_error>ALLOW</on_error></remediation>')"
+accept "remediation words in upper case" "$(in_section '<remediation><action>ALERT</action><on_error>Block</on_error></remediation>')"
+accept "remediation words capitalised" "$(in_section '<remediation><action>Quarantine</action><on_error>ALLOW</on_error></remediation>')"
 accept "blanks around plain text, which the parser trims" "$(in_section '<type> cloud </type>')"
 accept "a value as a CDATA section, and comments between elements" \
   "$(in_section '<!-- level --><detect_level><![CDATA[3]]></detect_level><!-- end -->')"

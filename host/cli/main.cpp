@@ -36,11 +36,13 @@ int command_error(const std::string& message) {
     return exit_usage;
 }
 
+#if !defined(_WIN32)
 // A check of the command's own stopped it before the module was called.
 int stopped(const std::string& message) {
     std::cerr << "cloudscan-config: " << message << "\n";
     return exit_operation_failed;
 }
+#endif
 
 // The module's log lines, printed by korvel, are already on standard error; this line says which
 // operation failed on which file, and why when the command can see it.

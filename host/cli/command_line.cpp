@@ -1,6 +1,7 @@
 #include "host/cli/command_line.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace cli {
 namespace {
@@ -122,6 +123,21 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
     return parsed;
 }
 
+bool resembles_export_operation(const std::string& word) {
+    constexpr char blanks[] = " \t\n\v\f\r";
+    const std::size_t first = word.find_first_not_of(blanks);
+    if (first == std::string::npos) return false;
+    const std::size_t last = word.find_last_not_of(blanks);
+    const std::string trimmed = word.substr(first, last - first + 1);
+    if (trimmed.size() != std::strlen(export_operation)) return false;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != export_operation[i]) return false;
+    }
+    return word != export_operation;
+}
+
 const char* usage_text() {
     return "Usage: cloudscan-config [OPTIONS] COMMAND [ARGUMENTS]\n"
            "\n"
@@ -138,13 +154,25 @@ const char* usage_text() {
            "  show [--json]             print the current settings (--json: as one JSON object)\n"
            "\n"
            "Options:\n"
-           "  --registry FILE   the registry file to use (sets CLOUDSCAN_REGISTRY)\n"
+           "  --registry FILE   the registry file to use (sets CLOUDSCAN_REGISTRY); its directory\n"
+           "                    must exist\n"
            "  --module PATH     the module to load instead of the one beside the command\n"
            "  --help            print this help\n"
            "  --version         print the version\n"
            "\n"
-           "Exit status: 0 when the module returned 0, 1 when it returned -1, 2 for a usage\n"
-           "error or a module that cannot be loaded.\n";
+           "The registry file is FILE of --registry, else $CLOUDSCAN_REGISTRY, else\n"
+           "$XDG_STATE_HOME/cloudscan-config/registry.txt, else\n"
+           "~/.local/state/cloudscan-config/registry.txt. One that does not exist yet holds no\n"
+           "settings. (The Windows build uses the system's registry instead.)\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the module returned 0 (show: the settings were printed)\n"
+           "  1  the module returned -1; the registry file cannot be read or parsed or is not a\n"
+           "     regular file; korvel cannot read the settings; a dry run finds that the import\n"
+           "     would fail\n"
+           "  2  a usage error (--registry in a directory that does not exist included), a\n"
+           "     module that cannot be loaded or lacks an export, or a dry run whose copy of\n"
+           "     the registry file cannot be made\n";
 }
 
 }  // namespace cli

@@ -7,6 +7,9 @@
 
 namespace cli {
 
+// The operation word for which AdvancedOp exports; every other word imports.
+inline constexpr char export_operation[] = "export-install";
+
 struct command_line {
     enum class action { help, version, export_file, import_file, run_operation, show };
 
@@ -23,6 +26,10 @@ struct command_line {
 // the subcommand; "--" ends them.
 std::optional<command_line> parse_command_line(const std::vector<std::string>& arguments,
                                                std::string& error);
+
+// True for a word other than export_operation that differs from it only in letter case or in
+// blanks around it: the module imports with such a word, which was hardly what the user meant.
+bool resembles_export_operation(const std::string& word);
 
 const char* usage_text();
 

@@ -9,8 +9,12 @@
 
 #include "host/cli/command_line.h"
 #include "host/cli/environment.h"
+#include "host/cli/failure_cause.h"
 #include "host/cli/module_loader.h"
 #include "host/cli/registry_file.h"
+#if !defined(_WIN32)
+#include "host/cli/registry_check.h"
+#endif
 #include "host/cli/settings_report.h"
 #include "host/cli/settings_snapshot.h"
 #include "host/cli/utf16.h"
@@ -21,11 +25,9 @@ constexpr int exit_success = 0;
 constexpr int exit_operation_failed = 1;
 constexpr int exit_usage = 2;
 
-constexpr char export_operation[] = "export-install";
-
 int usage_error(const std::string& message) {
     std::cerr << "cloudscan-config: " << message << "\n"
-              << "Try 'cloudscan-config --help'.\n";
+              << "cloudscan-config: try 'cloudscan-config --help'\n";
     return exit_usage;
 }
 
@@ -34,32 +36,46 @@ int command_error(const std::string& message) {
     return exit_usage;
 }
 
+#if !defined(_WIN32)
+// A check of the command's own stopped it before the module was called.
+int stopped(const std::string& message) {
+    std::cerr << "cloudscan-config: " << message << "\n";
+    return exit_operation_failed;
+}
+#endif
+
 // The module's log lines, printed by korvel, are already on standard error; this line says which
-// operation failed on which file.
-int operation_status(int32_t status, const char* operation, const std::string& file) {
+// operation failed on which file, and why when the command can see it.
+int operation_status(int32_t status, cli::operation_kind kind, const std::string& file,
+                     const std::string& registry_file) {
     if (status == 0) return exit_success;
     std::cout.flush();
-    std::cerr << operation << " of " << file << " failed: see the log line above\n";
+    std::string cause = cli::failure_cause(kind, file, registry_file);
+    if (cause.empty()) cause = "see the log line above";
+    std::cerr << "cloudscan-config: "
+              << (kind == cli::operation_kind::export_file ? "export" : "import") << " of " << file
+              << " failed: " << cause << "\n";
     return exit_operation_failed;
 }
 
 // An import through `call`, with the report of what it changed. Settings that korvel cannot read
 // before or after leave the import's status alone; only the report is missing.
 template <typename Call>
-int import_with_report(const Call& call, const std::string& file, cli::import_mode mode) {
+int import_with_report(const Call& call, const std::string& file, cli::import_mode mode,
+                       const std::string& registry_file) {
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
     const int32_t status = call();
     if (status == 0) {
         const std::optional<cli::settings_snapshot> after = cli::current_settings();
         if (before && after) {
-            cli::print_import_report(std::cout, *before, *after, mode);
+            cli::print_import_report(std::cout, *before, *after, mode, registry_file);
         } else {
             std::cerr << "cloudscan-config: korvel cannot read the settings "
                       << (before ? "after" : "before")
                       << " the import, so there is no report of what changed\n";
         }
     }
-    return operation_status(status, "import", file);
+    return operation_status(status, cli::operation_kind::import_file, file, registry_file);
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -85,11 +101,30 @@ int run(const std::vector<std::string>& arguments) {
         return usage_error("--registry and --dry-run need the registry stand-in's file; this "
                            "build uses the Windows registry");
     }
+    const std::string registry_file;
+#else
+    if (line->registry) {
+        if (std::optional<std::string> problem = cli::registry_option_problem(*line->registry)) {
+            return usage_error(*problem);
+        }
+    }
 #endif
     // Before anything can touch the registry.
     if (line->registry && !cli::set_environment_variable(cli::registry_variable, *line->registry)) {
         return command_error("cannot set " + std::string(cli::registry_variable));
     }
+#if !defined(_WIN32)
+    // The administrator's file, named in every message even while a dry run works on a copy.
+    const std::string registry_file = cli::registry_file_location();
+    if (std::optional<std::string> problem = cli::registry_file_problem(registry_file)) {
+        return stopped(*problem);
+    }
+    if (line->dry_run) {
+        if (std::optional<std::string> problem = cli::registry_write_problem(registry_file)) {
+            return stopped(*problem);
+        }
+    }
+#endif
 
     if (line->what == action::show) {
         const std::optional<cli::settings_snapshot> settings = cli::current_settings();
@@ -117,8 +152,8 @@ int run(const std::vector<std::string>& arguments) {
 
     switch (line->what) {
     case action::export_file:
-        return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr), "export",
-                                line->file);
+        return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
+                                cli::operation_kind::export_file, line->file, registry_file);
     case action::import_file: {
         std::unique_ptr<cli::scratch_registry> scratch;
         if (line->dry_run) {
@@ -127,17 +162,23 @@ int run(const std::vector<std::string>& arguments) {
         }
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line->file,
-            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied);
+            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, registry_file);
     }
     case action::run_operation: {
         auto call = [&] {
             return module->advanced_op(path->c_str(), operation->c_str(), nullptr, nullptr);
         };
         // The module picks the export for exactly this word; every other word imports.
-        if (line->operation == export_operation) {
-            return operation_status(call(), "export", line->file);
+        if (line->operation == cli::export_operation) {
+            return operation_status(call(), cli::operation_kind::export_file, line->file,
+                                    registry_file);
         }
-        return import_with_report(call, line->file, cli::import_mode::applied);
+        if (cli::resembles_export_operation(line->operation)) {
+            std::cerr << "cloudscan-config: warning: the operation \"" << line->operation
+                      << "\" is not exactly \"" << cli::export_operation
+                      << "\", so the module imports " << line->file << "\n";
+        }
+        return import_with_report(call, line->file, cli::import_mode::applied, registry_file);
     }
     default:
         return exit_usage;

@@ -135,7 +135,8 @@ void print_settings_json(std::ostream& out, const settings_snapshot& settings) {
 }
 
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
-                                const settings_snapshot& after, import_mode mode) {
+                                const settings_snapshot& after, import_mode mode,
+                                const std::string& registry_file) {
     std::size_t changed = 0;
     std::string lines;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
@@ -154,15 +155,14 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     }
 
     const bool dry = mode == import_mode::dry_run;
+    const std::string left_alone = "(dry run: the registry file " + registry_file +
+                                   " is left as it was)";
     if (changed == 0) {
-        out << (dry ? "Nothing would change (dry run: the registry file is left as it was).\n"
-                    : "Nothing changed.\n");
+        out << (dry ? "Nothing would change " + left_alone + ".\n" : "Nothing changed.\n");
         return 0;
     }
     out << changed << (changed == 1 ? " setting " : " settings ")
-        << (dry ? "would change (dry run: the registry file is left as it was):\n"
-                : "changed:\n")
-        << lines;
+        << (dry ? "would change " + left_alone + ":\n" : "changed:\n") << lines;
     return changed;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "host/cli/settings_snapshot.h"
 
@@ -16,9 +17,11 @@ void print_settings_json(std::ostream& out, const settings_snapshot& settings);
 
 enum class import_mode { applied, dry_run };
 
-// Every setting whose value differs, with its old and new value, or that nothing changed.
-// Returns the number of settings that differ.
+// Every setting whose value differs, with its old and new value, or that nothing changed. A dry
+// run names `registry_file`, the administrator's file that it leaves as it was. Returns the
+// number of settings that differ.
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
-                                const settings_snapshot& after, import_mode mode);
+                                const settings_snapshot& after, import_mode mode,
+                                const std::string& registry_file);
 
 }  // namespace cli

@@ -91,4 +91,18 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+// The module exports for exactly one word; the command warns about near misses, which import.
+TEST(CommandLine, WordsThatResembleTheExportOperation) {
+    const std::pair<const char*, bool> cases[] = {
+        {"export-install", false}, {"Export-Install", true},   {"EXPORT-INSTALL", true},
+        {" export-install", true}, {"export-install\t", true}, {"\n Export-install \r", true},
+        {"export", false},         {"export install", false},  {"export-installer", false},
+        {"exportinstall", false},  {"", false},                {"  ", false},
+    };
+    for (const auto& [word, resembles] : cases) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(cli::resembles_export_operation(word), resembles);
+    }
+}
+
 }  // namespace

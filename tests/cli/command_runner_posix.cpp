@@ -15,8 +15,10 @@ namespace cli_test {
 
 namespace fs = std::filesystem;
 
-command_runner::command_runner(fs::path sandbox, fs::path program)
+command_runner::command_runner(fs::path sandbox, fs::path program,
+                               std::vector<std::string> launcher)
     : program_(std::move(program)),
+      launcher_(std::move(launcher)),
       sandbox_(std::move(sandbox)),
       state_home_(sandbox_ / "state"),
       temporary_(sandbox_ / "tmp") {
@@ -40,10 +42,10 @@ pid_t command_runner::start(const std::vector<std::string>& arguments) {
     running child{0, sandbox_ / ("out." + std::to_string(number)),
                   sandbox_ / ("err." + std::to_string(number))};
 
+    std::vector<std::string> copies = launcher_;
+    copies.push_back(program_.string());
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string program = program_.string();
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -57,10 +59,11 @@ pid_t command_runner::start(const std::vector<std::string>& arguments) {
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    const int failed = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(),
-                                   envp.data());
+    // A launcher is found on PATH; the command itself is named by its path.
+    const int failed = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(),
+                                    envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + program);
+    if (failed != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
     running_.push_back(child);
     return child.pid;
 }

@@ -20,9 +20,11 @@ struct command_result {
 // LD_LIBRARY_PATH, with XDG_STATE_HOME and TMPDIR set to directories below `sandbox`.
 class command_runner {
 public:
-    // `program`: the command to run, by default the one built beside the tests.
+    // `program`: the command to run, by default the one built beside the tests. `launcher`, when
+    // given, starts it (for example setpriv, to run it as another user).
     explicit command_runner(std::filesystem::path sandbox,
-                            std::filesystem::path program = CLOUDSCAN_CLI_COMMAND);
+                            std::filesystem::path program = CLOUDSCAN_CLI_COMMAND,
+                            std::vector<std::string> launcher = {});
 
     // Starts the command with `arguments`; `wait` collects it.
     pid_t start(const std::vector<std::string>& arguments);
@@ -35,6 +37,7 @@ public:
 
 private:
     std::filesystem::path program_;
+    std::vector<std::string> launcher_;
     std::filesystem::path sandbox_;
     std::filesystem::path state_home_;
     std::filesystem::path temporary_;

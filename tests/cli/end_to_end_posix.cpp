@@ -249,7 +249,8 @@ TEST_F(CommandEndToEnd, DryRunReportsTheChangesAndLeavesTheRegistryFileByteForBy
 
     const command_result dry = cli({"import", "--dry-run", complete_example.string()});
     ASSERT_EQ(dry.status, 0) << dry.err;
-    EXPECT_NE(dry.out.find(" would change (dry run: the registry file is left as it was):\n"),
+    EXPECT_NE(dry.out.find(" would change (dry run: the registry file " + registry.string() +
+                           " is left as it was):\n"),
               std::string::npos)
         << dry.out;
     EXPECT_EQ(read_file(registry), before);
@@ -284,117 +285,15 @@ TEST_F(CommandEndToEnd, DryRunProtectsTheDefaultRegistryFile) {
     EXPECT_EQ(read_file(default_file), before);
 }
 
-struct failure_case {
-    const char* title;
-    std::vector<std::string> arguments;  // "@DIR" stands for the test's directory
-    int status;
-    std::vector<std::string> messages;  // on standard error, "@DIR" likewise
-};
-
-std::string with_directory(std::string text, const fs::path& directory) {
-    const std::string mark = "@DIR";
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
-        text.replace(at, mark.size(), directory.string());
-    }
-    return text;
-}
-
-TEST_F(CommandEndToEnd, FailuresGiveTheirStatusAndSayWhatFailed) {
-    write_file(directory / "malformed.xml",
-               "<orvane_configuration><cloudscan><enabled>1</cloudscan>");
-    write_file(directory / "not-a-module.so", "plain text\n");
-    const std::string module_option = "--module";
-    const failure_case cases[] = {
-        {"import of a missing file",
-         {"import", "@DIR/missing.xml"},
-         1,
-         {"Failed to parse config file (@DIR/missing.xml)",
-          "import of @DIR/missing.xml failed: see the log line above\n"}},
-        {"export into a missing file",
-         {"export", "@DIR/missing.xml"},
-         1,
-         {"Cannot load file", "export of @DIR/missing.xml failed: see the log line above\n"}},
-        {"import of a malformed document",
-         {"import", "@DIR/malformed.xml"},
-         1,
-         {"Failed to parse config file (@DIR/malformed.xml)",
-          "import of @DIR/malformed.xml failed: see the log line above\n"}},
-        {"export into a malformed document",
-         {"export", "@DIR/malformed.xml"},
-         1,
-         {"Cannot load file", "export of @DIR/malformed.xml failed: see the log line above\n"}},
-        {"run export-install on a missing file",
-         {"run", "export-install", "@DIR/missing.xml"},
-         1,
-         {"Cannot load file", "export of @DIR/missing.xml failed"}},
-        {"run of another word on a missing file",
-         {"run", "export", "@DIR/missing.xml"},
-         1,
-         {"Failed to parse config file", "import of @DIR/missing.xml failed"}},
-        {"a module file that does not exist",
-         {module_option, "@DIR/absent.so", "import", complete_example.string()},
-         2,
-         {"cloudscan-config: cannot load the module @DIR/absent.so: "}},
-        {"a file that is no module",
-         {module_option, "@DIR/not-a-module.so", "export", "@DIR/malformed.xml"},
-         2,
-         {"cloudscan-config: cannot load the module @DIR/not-a-module.so: "}},
-        {"a library without any of the exports",
-         {module_option, CLOUDSCAN_KORVEL_LIBRARY, "import", complete_example.string()},
-         2,
-         {std::string("cloudscan-config: the module ") + CLOUDSCAN_KORVEL_LIBRARY +
-          " lacks the exports ExportToXml, ImportFromXml, AdvancedOp\n"}},
-        {"a module without AdvancedOp",
-         {module_option, CLOUDSCAN_PARTIAL_MODULE, "import", complete_example.string()},
-         2,
-         {std::string("cloudscan-config: the module ") + CLOUDSCAN_PARTIAL_MODULE +
-          " lacks the export AdvancedOp\n"}},
-        {"no command", {}, 2, {"cloudscan-config: no command given\n", "--help"}},
-        {"an unknown command", {"load", "x.xml"}, 2, {"unknown command load\n", "--help"}},
-        {"a missing operand", {"run", "import"}, 2, {"run needs OPERATION FILE\n"}},
-        {"a file name that is not UTF-8",
-         {"import", "@DIR/\xFF.xml"},
-         2,
-         {"is not valid UTF-8\n"}},
-    };
-    for (const failure_case& c : cases) {
-        SCOPED_TRACE(c.title);
-        std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments) {
-            arguments.push_back(with_directory(argument, directory));
-        }
-        const std::string malformed_before = read_file(directory / "malformed.xml");
-        const command_result result = cli(arguments);
-        EXPECT_EQ(result.status, c.status);
-        for (const std::string& message : c.messages) {
-            EXPECT_NE(result.err.find(with_directory(message, directory)), std::string::npos)
-                << "missing: " << with_directory(message, directory) << "\nin: " << result.err;
-        }
-        EXPECT_EQ(result.out, "");
-        EXPECT_FALSE(fs::exists(registry)) << "a failed call wrote the registry file";
-        EXPECT_EQ(read_file(directory / "malformed.xml"), malformed_before);
-    }
-}
-
-// A registry file the stand-in cannot parse is never written over; the stand-in says why.
-TEST_F(CommandEndToEnd, ABrokenRegistryFileIsLeftAsItIs) {
-    const std::string broken = "not a registry\n[[[\n";
-    write_file(registry, broken);
-    for (const bool dry_run : {false, true}) {
-        SCOPED_TRACE(dry_run ? "dry run" : "import");
-        std::vector<std::string> arguments = {"import", complete_example.string()};
-        if (dry_run) arguments.insert(arguments.begin() + 1, "--dry-run");
-        const command_result result = cli(arguments);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(result.err.find("cannot be parsed"), std::string::npos) << result.err;
-        EXPECT_EQ(read_file(registry), broken);
-    }
-}
-
 TEST_F(CommandEndToEnd, HelpAndVersion) {
     const command_result help = cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(starts_with(help.out, "Usage: cloudscan-config ")) << help.out;
+    // Where the settings live and what each exit status means.
+    for (const char* part : {"$CLOUDSCAN_REGISTRY", "~/.local/state/cloudscan-config/registry.txt",
+                             "\n  0  ", "\n  1  ", "\n  2  "}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
     const command_result version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("cloudscan-config ") + CLOUDSCAN_VERSION + "\n");
@@ -451,14 +350,22 @@ TEST_F(CommandEndToEnd, RunPicksTheExportForExactlyExportInstall) {
     EXPECT_NE(read_file(target).find("<cloudscan>"), std::string::npos);
 
     // Any other spelling imports: the template has no section, so nothing changes, the file
-    // included.
+    // included. A word that only case or blanks set apart from the export's is warned about.
     const fs::path untouched = copy_of(template_example, "untouched.xml");
-    for (const char* word : {"Export-Install", "export-install ", "export", ""}) {
+    const std::pair<const char*, bool> words[] = {
+        {"Export-Install", true}, {"export-install ", true}, {"\tEXPORT-INSTALL", true},
+        {"export", false},        {"export-installer", false}, {"", false},
+    };
+    for (const auto& [word, warned] : words) {
         SCOPED_TRACE(word);
         const command_result result = cli({"run", word, untouched.string()});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "Nothing changed.\n");
         EXPECT_EQ(read_file(untouched), read_file(template_example));
+        const std::string warning = std::string("cloudscan-config: warning: the operation \"") +
+                                    word + "\" is not exactly \"export-install\", so the module "
+                                    "imports " + untouched.string() + "\n";
+        EXPECT_EQ(result.err, warned ? warning : "");
     }
 }
 

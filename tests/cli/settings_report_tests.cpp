@@ -186,7 +186,7 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
          0, "Nothing changed.\n"},
         {"nothing, dry run", [](cloudscan_settings&, trusted_source_entry*) {},
          cli::import_mode::dry_run, 0,
-         "Nothing would change (dry run: the registry file is left as it was).\n"},
+         "Nothing would change (dry run: the registry file /var/lib/registry.txt is left as it was).\n"},
         {"numbers and words",
          [](cloudscan_settings& r, trusted_source_entry*) {
              r.enabled = 0;
@@ -203,7 +203,7 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
              r.folders = const_cast<char16_t*>(other_folders);
          },
          cli::import_mode::dry_run, 1,
-         "1 setting would change (dry run: the registry file is left as it was):\n"
+         "1 setting would change (dry run: the registry file /var/lib/registry.txt is left as it was):\n"
          "  exceptions/folders: 3 items -> 2 items\n"
          "    - \"C:\\Data\\\"\n"
          "    - \"\\\\server\\share\\\"\n"
@@ -242,7 +242,8 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
         changed.trusted_sources = changed_sources;
         c.change(changed, changed_sources);
         std::ostringstream out;
-        EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), c.mode),
+        EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), c.mode,
+                                           "/var/lib/registry.txt"),
                   c.changed);
         EXPECT_EQ(out.str(), c.report);
     }

@@ -385,7 +385,7 @@ TEST_F(CommandEndToEnd, ABrokenRegistryFileIsLeftAsItIs) {
         std::vector<std::string> arguments = {"import", complete_example.string()};
         if (dry_run) arguments.insert(arguments.begin() + 1, "--dry-run");
         const command_result result = cli(arguments);
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;  // the settings key cannot be opened
         EXPECT_NE(result.err.find("cannot be parsed"), std::string::npos) << result.err;
         EXPECT_EQ(read_file(registry), broken);
     }

@@ -69,9 +69,9 @@ int commit_cloudscan_section(const TiXmlElement& section) {
     if (!registry.OpenKey(settings_key_path) && !registry.CreateKey(settings_key_path))
         return commit_failure(key_failure_format, settings_key_path);
 
-    const bool enabled_written = write_enabled_switch(section, registry);
+    const bool enabled_refused = !write_enabled_switch(section, registry);
     // The rest of the section is committed all the same; the import still reports the switch.
     store_settings(section, registry.CurrentKey());
-    if (!enabled_written) return commit_failure(value_failure_format, enabled_value_name);
+    if (enabled_refused) return commit_failure(value_failure_format, enabled_value_name);
     return 0;
 }

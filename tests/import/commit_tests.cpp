@@ -96,7 +96,8 @@ TEST_F(RegistryCommit, RefusedEnabledValueStillStoresTheSettingsAndFails) {
         korvel_double::current().log_lines.clear();
         const auto document = write_document(std::string("<orvane_version>6.0.0</orvane_version><cloudscan>") +
                                              row.section + "</cloudscan>");
-        platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::registry_write; });
+        platform::set_fault_hook(
+            [](platform::fault_point point) { return point == platform::fault_point::registry_write; });
         const int status = row.advanced_op ? AdvancedOp(document.u16string().c_str(), u"import", nullptr, nullptr)
                                            : import_file(document);
         platform::set_fault_hook(nullptr);

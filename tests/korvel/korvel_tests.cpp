@@ -258,7 +258,8 @@ settings_view view_of(const cloudscan_settings& record) {
     view.files = record_blocks::read_multi_string(record.files);
     view.folders = record_blocks::read_multi_string(record.folders);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
-        view.trusted_sources.emplace_back(record.trusted_sources[i].display_name, record.trusted_sources[i].common_name);
+        view.trusted_sources.emplace_back(record.trusted_sources[i].display_name,
+                                          record.trusted_sources[i].common_name);
     return view;
 }
 

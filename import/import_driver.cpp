@@ -92,6 +92,5 @@ int import_from_config_file(const char16_t* config_path) {
                                         vocabulary::legacy_real_time_protection.utf8, vocabulary::section.utf8});
     if (section == nullptr) return 0;
 
-    commit_cloudscan_section(*section);
-    return 0;
+    return commit_cloudscan_section(*section);
 }

@@ -8,6 +8,7 @@
 #include "import/registry_key.h"
 #include "import/section_reader.h"
 #include "module/korvel.h"
+#include "module/log_handle.h"
 #include "settings/vocabulary.h"
 
 namespace {
@@ -16,6 +17,9 @@ namespace {
 constexpr char16_t settings_key_path[] = u"software\\Halvex\\Orvane" u"\\OV_CLOUDSCAN";
 // The registry value that carries the section's "enabled" switch.
 constexpr char16_t enabled_value_name[] = u"enabled";
+
+constexpr char16_t key_failure_format[] = u"Failed to open registry key (%s)\n";
+constexpr char16_t value_failure_format[] = u"Failed to write registry value (%s)\n";
 
 // Releases the record's blocks however the commit ends.
 class settings_release {
@@ -30,28 +34,44 @@ private:
 };
 
 // Written whenever the first "enabled" child is an element: "1" gives 1, anything else 0.
-void write_enabled_switch(const TiXmlElement& section, CRegistry& registry) {
+// False only when the registry refused the value.
+bool write_enabled_switch(const TiXmlElement& section, CRegistry& registry) {
     const TiXmlElement* enabled = child_element(&section, vocabulary::enabled.utf8);
-    if (enabled == nullptr) return;
+    if (enabled == nullptr) return true;
     uint32_t value = 0;
     try {
         read_element_flag(enabled, value);
     } catch (const std::bad_alloc&) {
-        return;  // its text could not be read: the switch is left as it is
+        return true;  // its text could not be read: the switch is left as it is, like any field
     }
-    registry.SetDwordValue(enabled_value_name, value);
+    return registry.SetDwordValue(enabled_value_name, value);
+}
+
+// The section merged over the current settings, handed to the host library and released. What
+// the store itself reports is the host library's business.
+void store_settings(const TiXmlElement& section, HKEY settings_key) {
+    cloudscan_settings record{};
+    const settings_release release(record);
+    read_cloudscan_section(section, record);
+    cfg_set_cloudscan_settings_to_key(settings_key, &record);
+}
+
+int commit_failure(const char16_t* format, const char16_t* name) {
+    log_debug_fmt(module_log_handle(), format, name);
+    return -1;
 }
 
 }  // namespace
 
-void commit_cloudscan_section(const TiXmlElement& section) {
+int commit_cloudscan_section(const TiXmlElement& section) {
     CRegistry registry;
-    if (!registry.OpenKey(settings_key_path) && !registry.CreateKey(settings_key_path)) return;
+    // Without the key nothing is read, written or stored.
+    if (!registry.OpenKey(settings_key_path) && !registry.CreateKey(settings_key_path))
+        return commit_failure(key_failure_format, settings_key_path);
 
-    write_enabled_switch(section, registry);
-
-    cloudscan_settings record{};
-    const settings_release release(record);
-    read_cloudscan_section(section, record);
-    cfg_set_cloudscan_settings_to_key(registry.CurrentKey(), &record);
+    const bool enabled_refused = !write_enabled_switch(section, registry);
+    // The rest of the section is committed all the same; the import still reports the switch.
+    store_settings(section, registry.CurrentKey());
+    if (enabled_refused) return commit_failure(value_failure_format, enabled_value_name);
+    return 0;
 }

@@ -5,6 +5,7 @@
 class TiXmlElement;
 
 // Opens (or else creates) the settings key, writes "enabled" when the section has that element,
-// merges the section over the current settings and has the host library store them. A key that
-// can be neither opened nor created ends it quietly, with nothing read or written.
-void commit_cloudscan_section(const TiXmlElement& section);
+// merges the section over the current settings and has the host library store them. Returns 0,
+// or -1 after logging why: a key that can be neither opened nor created (nothing read, written or
+// stored), or an "enabled" value the registry refused (the settings stored all the same).
+int commit_cloudscan_section(const TiXmlElement& section);

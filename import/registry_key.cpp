@@ -48,10 +48,11 @@ bool CRegistry::CreateKey(const char16_t* sub_key) {
     return finish(platform::reg_create_key(previous_key, sub_key, access(), &current_key_), previous_key);
 }
 
-void CRegistry::SetDwordValue(const char16_t* name, uint32_t value) {
-    if (read_only_ != 0) return;
+bool CRegistry::SetDwordValue(const char16_t* name, uint32_t value) {
+    if (read_only_ != 0) return false;
     // REG_DWORD is little-endian, as the value is in memory on every system the module runs on.
-    platform::reg_set_value(current_key_, name, platform::reg_dword, &value, sizeof value);
+    return platform::reg_set_value(current_key_, name, platform::reg_dword, &value, sizeof value) ==
+           platform::reg_success;
 }
 
 void CRegistry::Close() {

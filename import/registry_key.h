@@ -22,8 +22,8 @@ public:
     bool OpenKey(const char16_t* sub_key);
     // Opens or creates a sub-key of the current key, as OpenKey does; fails when read-only.
     bool CreateKey(const char16_t* sub_key);
-    // Writes a REG_DWORD under the current key; its status is not kept. Nothing when read-only.
-    void SetDwordValue(const char16_t* name, uint32_t value);
+    // Writes a REG_DWORD under the current key; true when it was written. Nothing when read-only.
+    bool SetDwordValue(const char16_t* name, uint32_t value);
     // Closes the current key, if any, and leaves none.
     void Close();
 

@@ -1,14 +1,16 @@
-// Fault injection at the seam: every backend asks before each heap allocation and each step of a
-// file replacement whether the call should fail, so tests can exercise each failure path.
+// Fault injection at the seam: every backend asks before each heap allocation, each step of a
+// file replacement and each registry value write whether the call should fail, so tests can
+// exercise each failure path.
 #pragma once
 
 namespace platform {
 
 enum class fault_point {
-    heap_alloc,    // crt_calloc and crt_wcsdup
-    file_write,    // writing the temporary file of a replacement
-    file_flush,    // flushing it to disk
-    file_rename,   // renaming it over the original
+    heap_alloc,      // crt_calloc and crt_wcsdup
+    file_write,      // writing the temporary file of a replacement
+    file_flush,      // flushing it to disk
+    file_rename,     // renaming it over the original
+    registry_write,  // reg_set_value, which then reports access denied
 };
 
 // Returns true when this call is to fail. Null (the default) injects nothing.

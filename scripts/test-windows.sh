@@ -32,6 +32,10 @@ wine_dir=/usr/lib/wine
 export WINEPREFIX="$build_dir/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer in a test prefix
+# Wine names host files in the locale's character set: under the C locale (a bare machine, a
+# cleared environment) no file name with a character outside ASCII can be created. C.UTF-8 is
+# part of Debian's libc and keeps the prefix's ANSI code page at 1252.
+export LC_ALL=C.UTF-8
 rm -rf "$WINEPREFIX"
 stop_wineserver() {
   "$wine_dir/wineserver" -k >/dev/null 2>&1 || true

@@ -157,17 +157,25 @@ int32_t overlay_stored(cloudscan_settings& record) {
     return result;
 }
 
+// The current settings: what is stored below the settings key, over the defaults, so that a value
+// never stored (a fresh registry, a partial import) reads as its default.
+int32_t fill_current(cloudscan_settings& record) {
+    const int32_t status = fill_defaults(record);
+    if (status != platform::reg_success) return status;
+    return overlay_stored(record);
+}
+
 }  // namespace
 }  // namespace korvel
 
 using namespace korvel;
 
-// Flag 1: the product's defaults. Flag 0: what is stored below the settings key, over what the
-// record holds. Either way a block the record held and that is replaced is released.
+// Flag 1: the product's defaults. Flag 0: the current settings, the defaults where nothing is
+// stored. Either way a block the record held is released when it is replaced.
 extern "C" KORVEL_API int32_t cfg_get_cloudscan_settings(cloudscan_settings* record, uint8_t flag) {
     if (record == nullptr || flag > 1) return failed;
     try {
-        return flag == 1 ? fill_defaults(*record) : overlay_stored(*record);
+        return flag == 1 ? fill_defaults(*record) : fill_current(*record);
     } catch (...) {
         return failed;
     }

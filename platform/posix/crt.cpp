@@ -9,7 +9,20 @@
 namespace platform {
 namespace {
 
-bool is_space(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+// The white space the Windows runtime skips before a number: besides the space and \t to \r, the
+// next line control and Unicode's other spaces and separators (no-break, ogham, the typographic
+// spaces U+2000 to U+200A, line and paragraph separators, narrow no-break, medium mathematical,
+// ideographic). Zero-width characters are not among them.
+bool is_space(char16_t unit) {
+    if (unit == u' ' || (unit >= u'\t' && unit <= u'\r')) return true;
+    if (unit >= 0x2000 && unit <= 0x200A) return true;
+    switch (unit) {
+        case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // The runtime reads the decimal digits of other scripts too: each block of ten below starts at
 // its digit zero (Arabic-Indic, Devanagari and the other Indic scripts, Thai, Lao, Tibetan,

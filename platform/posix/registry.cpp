@@ -1,6 +1,8 @@
 // The registry is the stand-in library's, which plays advapi32 for the module and the host alike.
 #include "platform/registry.h"
 
+#include "platform/faults.h"
+
 #include "host/registry/registry_api.h"
 
 namespace platform {
@@ -15,6 +17,7 @@ int32_t reg_create_key(HKEY parent, const char16_t* sub_key, uint32_t access, HK
 }
 
 int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data, uint32_t size) {
+    if (fault_injected(fault_point::registry_write)) return reg_access_denied;
     return RegSetValueExW(key, name, 0, type, static_cast<const uint8_t*>(data), size);
 }
 

@@ -178,7 +178,8 @@ TEST_F(CommandEndToEnd, ImportShowExportGiveTheNormalisedSettings) {
     const command_result imported = cli({"import", complete_example.string()});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find(" settings changed:\n"), std::string::npos) << imported.out;
-    EXPECT_NE(imported.out.find("  type: "), std::string::npos) << imported.out;
+    // From the default: a fresh registry reads as the product's defaults.
+    EXPECT_NE(imported.out.find("  response_timeout: 30 -> 120\n"), std::string::npos) << imported.out;
     EXPECT_NE(imported.out.find("    + \"E:\\Prüfberichte\\\"\n"), std::string::npos);
     EXPECT_EQ(show(registry), complete_example_settings);
 

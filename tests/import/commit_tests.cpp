@@ -3,8 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/registry_key.h"
+#include "module/entry_points.h"
+#include "platform/faults.h"
 #include "tests/import/import_fixture.h"
 
 namespace import_test {
@@ -68,6 +71,49 @@ TEST_F(RegistryCommit, ExistingKeyIsOpenedAndUsed) {
     EXPECT_EQ(korvel_double::current().stored.size(), 1u);
 }
 
+// A registry that refuses the "enabled" value: the rest of the section is still stored and the
+// record released, and the import reports the failure, through either entry point. Without an
+// "enabled" element nothing is refused and the import succeeds.
+TEST_F(RegistryCommit, RefusedEnabledValueStillStoresTheSettingsAndFails) {
+    const struct {
+        const char* what;
+        const char* section;
+        bool advanced_op;
+        int status;
+        std::vector<std::u16string> log_lines;
+    } rows[] = {
+        {"ImportFromXml", "<enabled>1</enabled><detect_level>5</detect_level>", false, -1,
+         {u"Failed to write registry value (enabled)\n"}},
+        {"AdvancedOp", "<enabled>0</enabled><detect_level>5</detect_level>", true, -1,
+         {u"Failed to write registry value (enabled)\n"}},
+        {"no enabled element", "<detect_level>5</detect_level>", false, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        preset_enabled_value(7);
+        korvel_double::current().calls.clear();
+        korvel_double::current().stored.clear();
+        korvel_double::current().log_lines.clear();
+        const auto document = write_document(std::string("<orvane_version>6.0.0</orvane_version><cloudscan>") +
+                                             row.section + "</cloudscan>");
+        platform::set_fault_hook(
+            [](platform::fault_point point) { return point == platform::fault_point::registry_write; });
+        const int status = row.advanced_op ? AdvancedOp(document.u16string().c_str(), u"import", nullptr, nullptr)
+                                           : import_file(document);
+        platform::set_fault_hook(nullptr);
+
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(enabled_value(), 7u);
+        EXPECT_EQ(stored().record.detect_level, 5u);
+        // Stored and released first; the failure is logged last.
+        std::vector<std::string> calls{"log_initialize", "get(0)", "set", "free"};
+        if (!row.log_lines.empty()) calls.push_back("log_debug_fmt");
+        calls.push_back("log_deinitialize");
+        EXPECT_EQ(korvel_double::current().calls, calls);
+        EXPECT_EQ(korvel_double::current().log_lines, row.log_lines);
+    }
+}
+
 class RegistryKey : public ImportTest {};
 
 TEST_F(RegistryKey, StartsAtTheLocalMachineKey) {
@@ -87,7 +133,7 @@ TEST_F(RegistryKey, CreateThenWriteUnderTheNewKey) {
     CRegistry registry;
     ASSERT_TRUE(registry.CreateKey(settings_key));
     EXPECT_NE(registry.CurrentKey(), platform::local_machine_key());
-    registry.SetDwordValue(u"enabled", 0x01020304);
+    EXPECT_TRUE(registry.SetDwordValue(u"enabled", 0x01020304));
     EXPECT_EQ(enabled_value(), 0x01020304u);
 }
 
@@ -104,7 +150,7 @@ TEST_F(RegistryKey, ReadOnlyNeitherCreatesNorWrites) {
     CRegistry registry;
     registry.SetReadOnly(true);
     ASSERT_TRUE(registry.OpenKey(settings_key));
-    registry.SetDwordValue(u"enabled", 9);
+    EXPECT_FALSE(registry.SetDwordValue(u"enabled", 9));
     EXPECT_EQ(enabled_value(), 3u);
 }
 

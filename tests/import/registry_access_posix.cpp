@@ -1,6 +1,6 @@
 // A registry that the process may read but not write: the settings key can be neither opened nor
-// created with write access, so the import reads, writes and logs nothing and still succeeds.
-// Root may write any file, so the import runs in a child process as the user nobody.
+// created with write access, so the import reads, writes and stores nothing, logs the key and
+// fails. Root may write any file, so the import runs in a child process as the user nobody.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -29,8 +29,9 @@ std::string contents_of(const std::filesystem::path& path) {
 enum child_result : int {
     passed = 0,
     could_not_become_nobody = 10,
-    import_failed,
+    import_succeeded,
     host_library_called,
+    wrong_log_line,
     read_only_open_refused,
     writable_open_granted,
     create_granted,
@@ -40,9 +41,13 @@ int import_as_nobody(const std::filesystem::path& document) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
         return could_not_become_nobody;
     korvel_double::reset();
-    if (ImportFromXml(document.u16string().c_str(), nullptr, nullptr) != 0) return import_failed;
-    if (korvel_double::current().calls != std::vector<std::string>{"log_initialize", "log_deinitialize"})
+    if (ImportFromXml(document.u16string().c_str(), nullptr, nullptr) != -1) return import_succeeded;
+    if (korvel_double::current().calls !=
+        std::vector<std::string>{"log_initialize", "log_debug_fmt", "log_deinitialize"})
         return host_library_called;
+    if (korvel_double::current().log_lines !=
+        std::vector<std::u16string>{u"Failed to open registry key (software\\Halvex\\Orvane\\OV_CLOUDSCAN)\n"})
+        return wrong_log_line;
     // Reading is still allowed, so only the write access of the import is refused.
     CRegistry reader;
     reader.SetReadOnly(true);
@@ -55,7 +60,7 @@ int import_as_nobody(const std::filesystem::path& document) {
 
 class RegistryAccess : public ImportTest {};
 
-TEST_F(RegistryAccess, UnwritableRegistryLeavesEverythingUntouched) {
+TEST_F(RegistryAccess, UnwritableRegistryFailsTheImportAndLeavesEverythingUntouched) {
     if (::geteuid() != 0) GTEST_SKIP() << "becoming nobody needs root";
     preset_enabled_value(7);
     const auto document = write_document(

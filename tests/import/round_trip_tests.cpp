@@ -103,9 +103,10 @@ void store(const settings& wanted) {
     cfg_free_cloudscan_settings(&record);
 }
 
-settings current() {
+// The settings the host library fills in: flag 0 the current ones, flag 1 the product's defaults.
+settings filled(uint8_t flag) {
     cloudscan_settings record{};
-    cfg_get_cloudscan_settings(&record, 0);
+    cfg_get_cloudscan_settings(&record, flag);
     settings found;
     found.enabled = record.enabled;
     for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
@@ -117,6 +118,23 @@ settings current() {
                                            name_of(record.trusted_sources[i].common_name));
     cfg_free_cloudscan_settings(&record);
     return found;
+}
+
+settings current() { return filled(0); }
+
+void expect_same(const settings& actual, const settings& expected) {
+    EXPECT_EQ(actual.enabled, expected.enabled);
+    for (std::size_t i = 0; i < std::size(expected.numbers); ++i)
+        EXPECT_EQ(actual.numbers[i], expected.numbers[i]) << "number field " << i;
+    EXPECT_EQ(actual.custom_extensions, expected.custom_extensions);
+    EXPECT_EQ(actual.files, expected.files);
+    EXPECT_EQ(actual.folders, expected.folders);
+    EXPECT_EQ(actual.trusted_sources, expected.trusted_sources);
+}
+
+std::string contents_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class RoundTrip : public ::testing::Test {
@@ -218,6 +236,25 @@ TEST_F(RoundTrip, ValuesWithoutAWordComeBackAsTheDefaultWord) {
     EXPECT_TRUE(imported.files.empty());
     EXPECT_TRUE(imported.folders.empty());
     EXPECT_TRUE(imported.trusted_sources.empty());
+}
+
+// A document that gives one value, imported on a fresh registry: every other setting stays the
+// product's default, and the export writes the same settings.
+TEST_F(RoundTrip, APartialImportOnAFreshRegistryKeepsTheDefaults) {
+    std::ofstream(document_, std::ios::binary)
+        << "<orvane_configuration><orvane_version>6.0.0</orvane_version>"
+           "<cloudscan><detect_level>5</detect_level></cloudscan></orvane_configuration>";
+    ASSERT_EQ(ImportFromXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+
+    settings expected = filled(1);
+    expected.numbers[0] = 5;  // detect_level
+    expect_same(current(), expected);
+
+    ASSERT_EQ(ExportToXml(document_.u16string().c_str(), nullptr, nullptr), 0);
+    const std::string exported = contents_of(document_);
+    for (const char* element : {"<enabled>1</enabled>", "<detect_level>5</detect_level>",
+                                "<response_timeout>30</response_timeout>", "<type>cloud</type>"})
+        EXPECT_NE(exported.find(element), std::string::npos) << element << " in\n" << exported;
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ protected:
     void store_dword(const char16_t* name, uint32_t value) {
         ASSERT_EQ(platform::reg_set_value(settings_key(), name, platform::reg_dword, &value, sizeof value), 0);
     }
+    void store_units(const char16_t* name, const std::u16string& units) {
+        ASSERT_EQ(platform::reg_set_value(settings_key(), name, platform::reg_multi_sz, units.data(),
+                                          static_cast<uint32_t>(units.size() * sizeof(char16_t))),
+                  0);
+    }
     int32_t query(const char16_t* name, std::vector<uint8_t>& data, uint32_t& type) {
         uint32_t size = 0;
         int32_t status = platform::reg_query_value(settings_key(), name, &type, nullptr, &size);
@@ -226,60 +231,119 @@ TEST_F(Korvel, NullListsAreStoredAsEmptyLists) {
     EXPECT_EQ(record.trusted_source_count, 0u);
 }
 
-// Under the sanitizers a replaced block that is not released shows as a leak.
-TEST_F(Korvel, FlagZeroOverlaysOnlyWhatIsStoredAndReleasesWhatItReplaces) {
-    store_dword(u"detect_level", 9);
-    const std::u16string folders(u"D:\\data\0\0", 9);
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"folders", platform::reg_multi_sz, folders.data(),
-                                      static_cast<uint32_t>(folders.size() * 2)),
-              0);
-    const std::u16string sources(u"Name\0CN=Name\0\0", 14);
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"trusted_sources", platform::reg_multi_sz, sources.data(),
-                                      static_cast<uint32_t>(sources.size() * 2)),
-              0);
-    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
-    record.trusted_sources = make_sources({{u"old", u"old"}});
-    record.trusted_source_count = 1;
-    const cloudscan_settings before = record;
+// A record's settings by content, so that records holding different blocks compare.
+struct settings_view {
+    uint32_t enabled = 0;
+    std::vector<uint32_t> numbers;  // as number_fields
+    strings custom_extensions, files, folders;
+    std::vector<std::pair<std::u16string, std::u16string>> trusted_sources;
+    bool operator==(const settings_view& other) const {
+        return enabled == other.enabled && numbers == other.numbers && custom_extensions == other.custom_extensions &&
+               files == other.files && folders == other.folders && trusted_sources == other.trusted_sources;
+    }
+};
 
+void PrintTo(const settings_view& view, std::ostream* os) {
+    *os << "enabled " << view.enabled << ", numbers";
+    for (const uint32_t number : view.numbers) *os << " " << number;
+    *os << ", " << view.custom_extensions.size() << " extensions, " << view.files.size() << " files, "
+        << view.folders.size() << " folders, " << view.trusted_sources.size() << " trusted sources";
+}
+
+settings_view view_of(const cloudscan_settings& record) {
+    settings_view view;
+    view.enabled = record.enabled;
+    for (const auto& field : number_fields) view.numbers.push_back(record.*field.member);
+    view.custom_extensions = record_blocks::read_multi_string(record.custom_extensions);
+    view.files = record_blocks::read_multi_string(record.files);
+    view.folders = record_blocks::read_multi_string(record.folders);
+    for (uint32_t i = 0; i < record.trusted_source_count; ++i)
+        view.trusted_sources.emplace_back(record.trusted_sources[i].display_name,
+                                          record.trusted_sources[i].common_name);
+    return view;
+}
+
+settings_view product_defaults() {
+    cloudscan_settings record{};
+    EXPECT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
+    const settings_view defaults = view_of(record);
+    cfg_free_cloudscan_settings(&record);
+    return defaults;
+}
+
+// A value never stored reads as its default whether flag 0 comes alone (import, show) or after
+// flag 1 (export), so all three agree on a fresh registry and after a partial import. The record
+// holds blocks beforehand: under the sanitizers one replaced and not released shows as a leak.
+TEST_F(Korvel, FlagZeroReadsTheDefaultOfEveryValueNeverStored) {
+    const settings_view defaults = product_defaults();
+    settings_view partly_stored = defaults;
+    partly_stored.numbers[0] = 9;  // detect_level
+    partly_stored.folders = {u"D:\\data"};
+    partly_stored.trusted_sources = {{u"Name", u"CN=Name"}};
+    enum class registry_holds { nothing, an_empty_settings_key, a_partial_imports_values };
+    const struct {
+        registry_holds holds;
+        const settings_view& expected;
+    } rows[] = {
+        {registry_holds::nothing, defaults},
+        {registry_holds::an_empty_settings_key, defaults},
+        {registry_holds::a_partial_imports_values, partly_stored},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.holds));
+        if (row.holds == registry_holds::an_empty_settings_key) settings_key();
+        if (row.holds == registry_holds::a_partial_imports_values) {
+            store_dword(u"detect_level", 9);
+            store_units(u"folders", std::u16string(u"D:\\data\0\0", 9));
+            store_units(u"trusted_sources", std::u16string(u"Name\0CN=Name\0\0", 14));
+        }
+        for (const bool defaults_first : {false, true}) {
+            SCOPED_TRACE(defaults_first ? "flag 1, then flag 0" : "flag 0 alone");
+            cfg_free_cloudscan_settings(&record);
+            record.enabled = 5;
+            record.detect_level = 77;
+            record.files = record_blocks::make_multi_string({u"C:\\held"});
+            record.trusted_sources = make_sources({{u"held", u"held"}});
+            record.trusted_source_count = 1;
+            paint_reserved(record);
+            if (defaults_first) {
+                ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
+            }
+            ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);
+            EXPECT_EQ(view_of(record), row.expected);
+            expect_reserved_painted(record);
+        }
+    }
+}
+
+// Everything stored: a fill replaces every block the one before made.
+TEST_F(Korvel, FillsReplaceEveryBlockOfTheRecord) {
+    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
+    record.detect_level = 9;
+    ASSERT_EQ(cfg_set_cloudscan_settings_to_key(settings_key(), &record), 0);
+    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
     ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);
     EXPECT_EQ(record.detect_level, 9u);
-    EXPECT_EQ(record.response_timeout, before.response_timeout);
-    EXPECT_EQ(record.enabled, before.enabled);
-    EXPECT_EQ(record.custom_extensions, before.custom_extensions);  // nothing stored: the same block
-    EXPECT_EQ(record.files, before.files);
-    EXPECT_EQ(record_blocks::read_multi_string(record.folders), (strings{u"D:\\data"}));
-    ASSERT_EQ(record.trusted_source_count, 1u);
-    EXPECT_EQ(std::u16string(record.trusted_sources[0].common_name), u"CN=Name");
-
-    // Everything stored: the second fill replaces every block the first one made.
-    ASSERT_EQ(cfg_set_cloudscan_settings_to_key(settings_key(), &record), 0);
-    cfg_free_cloudscan_settings(&record);
-    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
     ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);
     EXPECT_EQ(record.detect_level, 9u);
 }
 
-TEST_F(Korvel, NothingStoredOrUnusableValuesLeaveTheRecordAsItIs) {
-    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
-    const cloudscan_settings defaults = record;
-    ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);  // no key yet
-    EXPECT_EQ(std::memcmp(&record, &defaults, sizeof record), 0);
-
-    // Values of the wrong type or size are not taken, and nothing crashes.
+// Values of the wrong type or size are not taken: they read as their defaults, the fill reports
+// a failure, and nothing crashes. A list whose bytes lack their terminators still reads.
+TEST_F(Korvel, UnusableValuesReadAsTheirDefaults) {
+    const settings_view defaults = product_defaults();
     const uint8_t three[] = {1, 2, 3};
     ASSERT_EQ(platform::reg_set_value(settings_key(), u"detect_level", platform::reg_dword, three, 3), 0);
     const uint32_t number = 7;
     ASSERT_EQ(platform::reg_set_value(settings_key(), u"type", platform::reg_binary, &number, 4), 0);
     ASSERT_EQ(platform::reg_set_value(settings_key(), u"files", platform::reg_dword, &number, 4), 0);
-    // A list whose stored bytes lack their terminators still reads as a terminated block.
     const char16_t unterminated[] = {u'a', u'b'};
     ASSERT_EQ(platform::reg_set_value(settings_key(), u"folders", platform::reg_multi_sz, unterminated, 4), 0);
+    record.detect_level = 77;
     EXPECT_NE(cfg_get_cloudscan_settings(&record, 0), 0);
-    EXPECT_EQ(record.detect_level, defaults.detect_level);
-    EXPECT_EQ(record.type, defaults.type);
-    EXPECT_EQ(record.files, defaults.files);
-    EXPECT_EQ(record_blocks::read_multi_string(record.folders), (strings{u"ab"}));
+    settings_view expected = defaults;
+    expected.folders = {u"ab"};
+    EXPECT_EQ(view_of(record), expected);
 }
 
 TEST_F(Korvel, BadArgumentsAndFailedWritesAreReportedNotFatal) {

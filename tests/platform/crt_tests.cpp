@@ -41,6 +41,21 @@ TEST(Crt, Wcstoul) {
         {u"0x100000000", 16, 4294967295u, 11},
         {u"\uFF11\u0663", 10, 13, 2},  // decimal digits of other scripts count
         {u"\uFF1A", 10, 0, 0},         // the unit after fullwidth nine does not
+        // Unicode white space is skipped as the ASCII kind is: every unit of the set once, then
+        // no-break, ideographic and em space alone, and a mixed run.
+        {u"\u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F"
+         u"\u205F\u30007",
+         10, 7, 20},
+        {u"\u00A07", 10, 7, 2},
+        {u"\u300033", 10, 33, 3},
+        {u"\u20035", 10, 5, 2},
+        {u" \u00A0\t\u3000-1", 10, 4294967295u, 6},
+        {u"\u00A00x1f", 16, 31, 5},
+        // Zero-width and other format characters are no white space: no number at all.
+        {u"\u200B7", 10, 0, 0},
+        {u"\uFEFF7", 10, 0, 0},
+        {u"\u20607", 10, 0, 0},
+        {u"7\u00A0", 10, 7, 1},
     };
     for (const auto& row : rows) {
         char16_t* end = nullptr;

@@ -1,6 +1,7 @@
 // A process that may read the settings key but not write it: a DACL granting only KEY_READ,
 // which holds even for Wine's administrator. Opening and creating both ask for write access and
-// fail with 5, so the import writes nothing, does not even read the settings, and still succeeds.
+// fail with 5, so the import writes nothing, does not even read the settings, logs the key and
+// fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,11 +69,14 @@ TEST_F(ReadOnlySettingsKey, OpenAndCreateWithWriteAccessAreRefused) {
     platform::reg_close_key(key);
 }
 
-TEST_F(ReadOnlySettingsKey, ImportWritesNothingAndSucceeds) {
+TEST_F(ReadOnlySettingsKey, ImportWritesNothingAndFails) {
     const windows_test::scratch_dir dir;
     const auto document = dir / L"import.xml";
     windows_test::write_bytes(document, windows_test::document_with_section(1, 9));
-    EXPECT_EQ(ImportFromXml(document.u16string().c_str(), nullptr, nullptr), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ImportFromXml(document.u16string().c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "OV_CONFIGD: Failed to open registry key (software\\Halvex\\Orvane\\OV_CLOUDSCAN)\n");
     EXPECT_EQ(settings_dword(L"enabled"), 7u) << "the module's own value is not written";
     EXPECT_EQ(settings_dword(L"detect_level"), 5u) << "korvel stores nothing";
     DWORD values = 0;

@@ -2,10 +2,14 @@
 #pragma once
 
 class TiXmlDocument;
+namespace platform {
+class loaded_file;
+}
 
 // Loads the file named by the document's value (its ANSI path). False when the file is missing or
-// unreadable, or its content is not a well-formed document; the file is only read.
-bool load_config_document(TiXmlDocument& document);
+// unreadable, or its content is not a well-formed document; the file is only read. With `origin`,
+// the file read is kept there, for the save to replace that very file.
+bool load_config_document(TiXmlDocument& document, platform::loaded_file* origin = nullptr);
 
 // True when the document, printed as the save prints it, loads again as the same document. TinyXML loads some malformed
 // documents that it cannot read back once it has printed them (a declaration value holding a
@@ -14,6 +18,6 @@ bool load_config_document(TiXmlDocument& document);
 // writes; the check costs a few prints and parses of the document.
 bool reloads_after_printing(const TiXmlDocument& document);
 
-// Saves the document over the file named by its value, in TinyXML's printed layout. The file is
-// either replaced whole or left as it was; false on any failure.
-bool save_config_document(const TiXmlDocument& document);
+// Saves the document over the file `origin` read, in TinyXML's printed layout. The file is either
+// replaced whole or left as it was; false on any failure.
+bool save_config_document(const TiXmlDocument& document, platform::loaded_file& origin);

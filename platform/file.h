@@ -29,9 +29,9 @@ public:
 
     // Replaces the file that was read with what `write` puts into the stream it is handed. The
     // bytes go to a temporary file in the same directory that vanishes with the process until
-    // it is complete (where the file system offers one); every write, the flush and the close
-    // are checked, the data is flushed to disk and the temporary file is renamed over the
-    // original, so the original is either left byte for byte or wholly replaced. Just before
+    // it is complete (where the file system offers one); every write and the flush to disk are
+    // checked, and only then is the temporary file renamed over the original, so the original is
+    // either left byte for byte or wholly replaced. Just before
     // the rename the name must still refer to the file that was read: a file put in its place
     // is never replaced. The file keeps its permission bits, owner and group (when they cannot
     // be kept the replacement is refused rather than handing the file to another owner). A file

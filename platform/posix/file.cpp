@@ -31,13 +31,6 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
-    // Closes now and reports the result: a failed close can mean lost data.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
 private:
     int fd_;
 };
@@ -162,12 +155,15 @@ public:
 
     int fd() const { return file_.get(); }
 
-    // Closes the complete file (checked) and renames it over `target` in the directory.
+    // Renames the complete file over `target` in the directory. An unnamed file is given its name
+    // only now, and nothing else happens between the link and the rename: a process killed
+    // between the two is the only way the new contents can stay behind under a temporary name.
+    // The descriptor is closed after the rename: the flush before it made the data durable.
     bool rename_over(const char* target) {
         if (name_.empty() && !link_unnamed()) return false;
-        if (!file_.close()) return false;
         if (::renameat(directory_, name_.c_str(), directory_, target) != 0) return false;
         renamed_ = true;
+        file_.reset(-1);
         return true;
     }
 

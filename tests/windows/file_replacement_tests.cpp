@@ -96,6 +96,29 @@ TEST_F(FileReplacement, RefusesWhatItMayNotOrCannotReplace) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A process that dies in the middle of a replacement leaves the original and nothing beside it:
+// the system deletes its temporary files with its handles.
+TEST_F(FileReplacement, ATemporaryFileDiesWithItsProcess) {
+    for (const wchar_t* step : {L"write", L"flush", L"rename"}) {
+        SCOPED_TRACE(std::filesystem::path(step).string());
+        std::wstring command = L"\"" + (windows_test::program_directory() / L"die_while_replacing.exe").wstring() +
+                               L"\" \"" + file_.wstring() + L"\" " + step;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(status, 9u) << "died at the step";
+        EXPECT_EQ(windows_test::read_bytes(file_), original);
+        EXPECT_EQ(entries(), 1u);
+    }
+}
+
 // Another file put in the document's place after it was read is never saved over: between the read
 // and the save, or just before the rename.
 TEST_F(FileReplacement, AFileThatTookTheNamesPlaceIsNotSavedOver) {

@@ -137,7 +137,8 @@ public:
         if (!fault_injected(fault_point::file_unnamed)) {
             file_.reset(::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (file_.get() >= 0) return true;
-            // Not a file system without unnamed files: the directory refuses files altogether.
+            // Only a file system (or kernel) without unnamed files gets a named one; any other
+            // refusal (permission, space, a read-only file system) would refuse that too.
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
         }
         for (int attempt = 0; attempt < name_attempts; ++attempt) {

@@ -260,11 +260,16 @@ bool loaded_file::read(const char* path, std::string& contents) {
     const auto slash = target.find_last_of(L'\\');
     if (slash == std::wstring::npos) return false;
     found->name = target.substr(slash + 1);
-    // Shared for reading and writing only: while it is open, the directory cannot be renamed or
-    // deleted, so the names taken from it later lead back to it.
-    found->directory.reset(CreateFileW(target.substr(0, slash).c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    // Opened to list it and shared for reading and writing only: while it is open, the directory
+    // cannot be renamed or deleted, so the names taken from it later lead back to it. (A handle
+    // for its attributes alone would take part in no sharing.) Where this user may not list it,
+    // the identity checks alone stand.
+    const std::wstring directory = target.substr(0, slash);
+    for (const DWORD access : {DWORD{FILE_LIST_DIRECTORY | FILE_TRAVERSE}, DWORD{FILE_READ_ATTRIBUTES}}) {
+        found->directory.reset(CreateFileW(directory.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (found->directory.valid() || GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
     // The directory opened must be the one holding the file read.
     if (!found->directory.valid() || !found->name_still_refers_to_file() || !read_handle(file.get(), contents))
         return false;

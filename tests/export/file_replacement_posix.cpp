@@ -127,6 +127,23 @@ TEST(FileReplacement, AnOwnerThatCannotBeKeptIsRefused) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"config.xml"}));
 }
 
+// An unprivileged user gives the new contents a name without the capability root has for it.
+TEST(FileReplacement, AnUnprivilegedUserSavesItsOwnFile) {
+    const scratch_dir dir;
+    const std::string file = (dir / "config.xml").string();
+    write_bytes(file, original);
+    give_to_child(file);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    EXPECT_TRUE(run_unprivileged([&] {
+        korvel_double::reset();
+        return export_to_config_file(wide_path(file).c_str()) == 0 && korvel_double::current().log_lines.empty();
+    }));
+    EXPECT_NE(read_bytes(file).find("<enabled>0</enabled>"), std::string::npos);
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"config.xml"}));
+}
+
 TEST(FileReplacement, OwnerGroupAndPermissionBitsAreKept) {
     for (const mode_t mode : {0600u, 0640u, 0604u, 0666u, 0751u, 02640u}) {
         SCOPED_TRACE(mode);

@@ -152,6 +152,22 @@ TEST_F(FileReplacement, AFileThatTookTheNamesPlaceIsNotSavedOver) {
     }
 }
 
+// Between the load and the save, the document's directory stays where it is: the names the save
+// uses are taken from it.
+TEST_F(FileReplacement, TheDirectoryCannotMoveBetweenTheReadAndTheSave) {
+    const auto directory = dir_ / L"documents";
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    const auto document = directory / L"config.xml";
+    windows_test::write_bytes(document, original);
+    platform::loaded_file file;
+    std::string contents;
+    ASSERT_TRUE(file.read(document.string().c_str(), contents));
+    EXPECT_FALSE(MoveFileW(directory.c_str(), (dir_ / L"moved").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(file.replace(write_new));
+    EXPECT_EQ(windows_test::read_bytes(document), "<r>\r\n  <new/>\r\n</r>\r\n");
+}
+
 // The replacement takes over the original's access rules (its explicit entry and what it inherits),
 // as the POSIX side keeps the mode.
 TEST_F(FileReplacement, KeepsTheOriginalsAccessRules) {

@@ -17,6 +17,7 @@
 #include "platform/faults.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"
+#include "tests/support/unnamed_files_posix.h"
 
 namespace {
 
@@ -304,6 +305,10 @@ TEST(FileReplacement, TheNewContentsHaveNoNameUntilComplete) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const scratch_dir dir;
+        if (!row.unnamed_refused && !offers_unnamed_files(dir.path())) {
+            std::printf("skipped \"%s\": the file system has no unnamed files\n", row.name);
+            continue;
+        }
         const std::string file = (dir / "config.xml").string();
         write_bytes(file, original);
         ASSERT_EQ(chmod(file.c_str(), 0640), 0);

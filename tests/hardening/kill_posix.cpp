@@ -19,6 +19,7 @@
 #include "module/entry_points.h"
 #include "tests/hardening/support/scratch.h"
 #include "tests/support/korvel_double.h"
+#include "tests/support/unnamed_files_posix.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::string document() {
 
 TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
     const hardening::scratch_directory scratch;
+    if (!offers_unnamed_files(scratch.path())) GTEST_SKIP() << "the file system has no unnamed files";
     const std::string original = document();
     const auto file = scratch.write("config.xml", original);
     const std::u16string path = hardening::wide_path(file);

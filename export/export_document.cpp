@@ -38,7 +38,7 @@ int export_to_config_file(const char16_t* config_path) {
 
     TiXmlDocument document(path);
     platform::loaded_file origin;  // the file loaded: the save replaces it and no other
-    if (!load_config_document(document, &origin)) {
+    if (!load_config_document(document, origin)) {
         log_debug(module_log_handle(), load_failed);
         return -1;
     }

@@ -40,7 +40,7 @@ void normalise_line_ends(std::string& bytes) {
 
 }  // namespace
 
-bool load_config_document(TiXmlDocument& document, platform::loaded_file* origin) {
+static bool load_document(TiXmlDocument& document, platform::loaded_file* origin) {
     std::string bytes;
     const bool read = origin != nullptr ? origin->read(document.Value(), bytes)
                                         : platform::read_whole_file(document.Value(), bytes);
@@ -87,4 +87,10 @@ bool reloads_after_printing(const TiXmlDocument& document) {
 
 bool save_config_document(const TiXmlDocument& document, platform::loaded_file& origin) {
     return origin.replace([&document](std::FILE* stream) { return document.SaveFile(stream); });
+}
+
+bool load_config_document(TiXmlDocument& document) { return load_document(document, nullptr); }
+
+bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin) {
+    return load_document(document, &origin);
 }

@@ -7,9 +7,8 @@ class loaded_file;
 }
 
 // Loads the file named by the document's value (its ANSI path). False when the file is missing or
-// unreadable, or its content is not a well-formed document; the file is only read. With `origin`,
-// the file read is kept there, for the save to replace that very file.
-bool load_config_document(TiXmlDocument& document, platform::loaded_file* origin = nullptr);
+// unreadable, or its content is not a well-formed document; the file is only read.
+bool load_config_document(TiXmlDocument& document);
 
 // True when the document, printed as the save prints it, loads again as the same document. TinyXML loads some malformed
 // documents that it cannot read back once it has printed them (a declaration value holding a
@@ -17,6 +16,10 @@ bool load_config_document(TiXmlDocument& document, platform::loaded_file* origin
 // configuration file that no longer loads. The printer's layout aside, this prints what the save
 // writes; the check costs a few prints and parses of the document.
 bool reloads_after_printing(const TiXmlDocument& document);
+
+// The export's load: as the load above, and `origin` keeps the file that was read, so that the
+// save replaces that very file.
+bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin);
 
 // Saves the document over the file `origin` read, in TinyXML's printed layout. The file is either
 // replaced whole or left as it was; false on any failure.

@@ -133,7 +133,7 @@ TEST(ConfigDocument, SavingNeverCreatesAFile) {
     const scratch_dir dir;
     TiXmlDocument document((dir / "absent.xml").string().c_str());
     platform::loaded_file origin;
-    EXPECT_FALSE(load_config_document(document, &origin));
+    EXPECT_FALSE(load_config_document(document, origin));
     document.Parse("<r/>");
     EXPECT_FALSE(save_config_document(document, origin));
     EXPECT_TRUE(export_test::entries(dir.path()).empty());

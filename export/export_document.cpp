@@ -9,6 +9,7 @@
 #include "module/log_handle.h"
 #include "module/operations.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "settings/config_document.h"
 #include "settings/vocabulary.h"
 
@@ -36,7 +37,8 @@ int export_to_config_file(const char16_t* config_path) {
     }
 
     TiXmlDocument document(path);
-    if (!load_config_document(document)) {
+    platform::loaded_file origin;  // the file loaded: the save replaces it and no other
+    if (!load_config_document(document, origin)) {
         log_debug(module_log_handle(), load_failed);
         return -1;
     }
@@ -72,7 +74,7 @@ int export_to_config_file(const char16_t* config_path) {
         if (section != nullptr) write_cloudscan_section(section);
     }
 
-    if (!save_config_document(document)) {
+    if (!save_config_document(document, origin)) {
         log_debug_fmt(module_log_handle(), save_failed, config_path);
         return -1;
     }

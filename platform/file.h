@@ -1,9 +1,10 @@
-// Whole-file reads and crash-safe replacement of a file by new contents.
+// Whole-file reads and crash-safe replacement of a file that was read by new contents.
 // Paths are byte strings in the ANSI code page (see codepage.h).
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -11,15 +12,38 @@ namespace platform {
 // Reads the whole file into `contents`. False when it cannot be opened or read.
 bool read_whole_file(const char* path, std::string& contents);
 
-// Replaces the file named by `path` with what `write` puts into the stream it is handed. The
-// bytes go to a temporary file in the same directory, every write, the flush and the close are
-// checked, the data is flushed to disk and the temporary file is renamed over the original, so the
-// original is either left byte for byte or wholly replaced. A symbolic link is followed and the
-// file it names is replaced; the file keeps its permission bits, owner and group (when they cannot
-// be kept the replacement is refused rather than handing the file to another owner). A missing
-// target, or one that this process may not write, is refused: nothing is ever created. `write`
-// returns false to abandon the replacement. On any failure the temporary file is removed and
-// false returned.
-bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write);
+// A file read once and then, perhaps, replaced: its name is resolved once, when it is read, and
+// the replacement goes to that very file. What the read resolved is kept: the directory, opened,
+// the file's name in it and the file's identity. A symbolic link in the path is followed; once
+// the file is read, neither a link nor any other name can redirect the replacement.
+class loaded_file {
+public:
+    loaded_file();
+    ~loaded_file();
+    loaded_file(const loaded_file&) = delete;
+    loaded_file& operator=(const loaded_file&) = delete;
+
+    // Reads the regular file `path` names into `contents` and keeps what it resolved to. False
+    // when it cannot be opened or read; then there is nothing to replace.
+    bool read(const char* path, std::string& contents);
+
+    // Replaces the file that was read with what `write` puts into the stream it is handed. The
+    // bytes go to a temporary file in the same directory that vanishes with the process until
+    // it is complete (where the file system offers one); every write and the flush to disk are
+    // checked, and only then is the temporary file renamed over the original, so the original is
+    // either left byte for byte or wholly replaced. Just before
+    // the rename the name must still refer to the file that was read: a file put in its place
+    // is never replaced. The file keeps its permission bits, owner and group (when they cannot
+    // be kept the replacement is refused rather than handing the file to another owner). A file
+    // that was not read, that is gone, that is read-only (on POSIX: no write bit for anyone) or
+    // that this process may not write, is refused: nothing is ever created. `write` returns
+    // false to abandon the replacement. On any failure no temporary file is left and false is
+    // returned.
+    bool replace(const std::function<bool(std::FILE* stream)>& write);
+
+private:
+    struct origin;  // what the read resolved, as each system knows it
+    std::unique_ptr<origin> origin_;
+};
 
 }  // namespace platform

@@ -40,9 +40,11 @@ void normalise_line_ends(std::string& bytes) {
 
 }  // namespace
 
-bool load_config_document(TiXmlDocument& document) {
+static bool load_document(TiXmlDocument& document, platform::loaded_file* origin) {
     std::string bytes;
-    if (!platform::read_whole_file(document.Value(), bytes)) {
+    const bool read = origin != nullptr ? origin->read(document.Value(), bytes)
+                                        : platform::read_whole_file(document.Value(), bytes);
+    if (!read) {
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
@@ -83,7 +85,12 @@ bool reloads_after_printing(const TiXmlDocument& document) {
     return true;
 }
 
-bool save_config_document(const TiXmlDocument& document) {
-    return platform::replace_file(document.Value(),
-                                  [&document](std::FILE* stream) { return document.SaveFile(stream); });
+bool save_config_document(const TiXmlDocument& document, platform::loaded_file& origin) {
+    return origin.replace([&document](std::FILE* stream) { return document.SaveFile(stream); });
+}
+
+bool load_config_document(TiXmlDocument& document) { return load_document(document, nullptr); }
+
+bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin) {
+    return load_document(document, &origin);
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 class TiXmlDocument;
+namespace platform {
+class loaded_file;
+}
 
 // Loads the file named by the document's value (its ANSI path). False when the file is missing or
 // unreadable, or its content is not a well-formed document; the file is only read.
@@ -14,6 +17,10 @@ bool load_config_document(TiXmlDocument& document);
 // writes; the check costs a few prints and parses of the document.
 bool reloads_after_printing(const TiXmlDocument& document);
 
-// Saves the document over the file named by its value, in TinyXML's printed layout. The file is
-// either replaced whole or left as it was; false on any failure.
-bool save_config_document(const TiXmlDocument& document);
+// The export's load: as the load above, and `origin` keeps the file that was read, so that the
+// save replaces that very file.
+bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin);
+
+// Saves the document over the file `origin` read, in TinyXML's printed layout. The file is either
+// replaced whole or left as it was; false on any failure.
+bool save_config_document(const TiXmlDocument& document, platform::loaded_file& origin);

@@ -1,8 +1,11 @@
-// Files on POSIX: the replacement is a temporary file beside the target, synced to disk and
-// renamed over it.
+// Files on POSIX (Linux): a file that is to be replaced is found once, when it is read; its
+// directory stays open and every later step works relative to it. The replacement is an unnamed
+// file in that directory, synced to disk, given a name and renamed over the original only once
+// it is complete and the original's name still refers to the file that was read.
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,40 +20,19 @@ namespace {
 
 class descriptor {
 public:
-    explicit descriptor(int fd) : fd_(fd) {}
+    explicit descriptor(int fd = -1) : fd_(fd) {}
     ~descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
     descriptor(const descriptor&) = delete;
     descriptor& operator=(const descriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports the result: a failed close can mean lost data.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
     }
-
 private:
     int fd_;
-};
-
-// The temporary file is removed on every way out unless it was renamed into place.
-class temporary_name {
-public:
-    explicit temporary_name(std::string name) : name_(std::move(name)) {}
-    ~temporary_name() {
-        if (!kept_) ::unlink(name_.c_str());
-    }
-    temporary_name(const temporary_name&) = delete;
-    temporary_name& operator=(const temporary_name&) = delete;
-    char* data() { return name_.data(); }
-    const char* c_str() const { return name_.c_str(); }
-    void keep() { kept_ = true; }
-
-private:
-    std::string name_;
-    bool kept_ = false;
 };
 
 struct stream_closer {
@@ -82,55 +64,8 @@ ssize_t write_cookie(void* cookie, const char* data, size_t size) {
 
 int close_cookie(void*) { return 0; }  // the descriptor is closed by its owner
 
-// The file a path finally names, every symbolic link followed; empty when it names nothing.
-std::string resolve_target(const char* path) {
-    std::unique_ptr<char, malloc_deleter> resolved(::realpath(path, nullptr));
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Writes the new contents into the open temporary file and makes them durable, with the
-// original's owner, group and permission bits; false on the first failure.
-bool fill_temporary(descriptor& file, const struct stat& original,
-                    const std::function<bool(std::FILE* stream)>& write) {
-    int fd = file.get();
-    bool written = false;
-    {
-        const cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
-        std::unique_ptr<std::FILE, stream_closer> stream(::fopencookie(&fd, "w", functions));
-        if (!stream) return false;
-        written = write(stream.get()) && std::ferror(stream.get()) == 0 &&
-                  std::fflush(stream.get()) == 0;
-        written = std::fclose(stream.release()) == 0 && written;
-    }
-    if (!written) return false;
-    // Who may read and write the file stays as it was. The owner goes first: changing it clears
-    // set-user-ID and set-group-ID bits, which the mode then restores.
-    struct stat created;
-    if (::fstat(fd, &created) != 0) return false;
-    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
-        ::fchown(fd, original.st_uid, original.st_gid) != 0) {
-        return false;
-    }
-    if (::fchmod(fd, original.st_mode & 07777) != 0) return false;
-    if (fault_injected(fault_point::file_flush) || ::fsync(fd) != 0) return false;
-    return file.close();
-}
-
-}  // namespace
-
-bool read_whole_file(const char* path, std::string& contents) {
-    // Non-blocking, so that a FIFO or device cannot hang the open; only a regular file is read.
-    descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return false;
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+// Reads the open regular file `info` describes into `contents`.
+bool read_descriptor(int fd, const struct stat& info, std::string& contents) {
     // Read straight into the string, sized from the file: one copy of the bytes, no staging
     // buffer. The spare capacity lets a caller pad the text without reallocating it. A file that
     // grows while it is read is followed to its end; one that shrinks is cut where reading ends.
@@ -144,8 +79,7 @@ bool read_whole_file(const char* path, std::string& contents) {
     for (;;) {
         // Once the stat size is filled, a small read finds the end (or what the file grew by).
         const bool filled = done == bytes.size();
-        const ssize_t n = filled ? ::read(file.get(), more, sizeof more)
-                                 : ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = filled ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -159,28 +93,202 @@ bool read_whole_file(const char* path, std::string& contents) {
     return true;
 }
 
-bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write) {
-    const std::string target = resolve_target(path);
-    if (target.empty()) return false;
-    struct stat original;
-    if (::stat(target.c_str(), &original) != 0 || !S_ISREG(original.st_mode)) return false;
-    // Renaming needs only the directory's permission; the file's own is honoured as well, for the
-    // effective user as an in-place write would be.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+// Non-blocking, so that a FIFO or device cannot hang the open; only a regular file is read.
+constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-    const std::string directory = directory_of(target);
-    temporary_name temporary(directory + "/.cloudscan-XXXXXX");
-    descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) return false;
-    if (!fill_temporary(file, original, write)) return false;
-    if (fault_injected(fault_point::file_rename) || ::rename(temporary.c_str(), target.c_str()) != 0) {
+// The file a path finally names, every symbolic link followed; empty when it names nothing.
+std::string resolve_target(const char* path) {
+    std::unique_ptr<char, malloc_deleter> resolved(::realpath(path, nullptr));
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A name no one can guess for a temporary file: a hidden prefix and 96 random bits.
+bool random_name(std::string& name) {
+    unsigned char bits[12];
+    if (::getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return false;
+    static constexpr char digits[] = "0123456789abcdef";
+    name = ".cloudscan-";
+    for (const unsigned char bit : bits) {
+        name += digits[bit >> 4];
+        name += digits[bit & 15];
+    }
+    return true;
+}
+
+constexpr int name_attempts = 100;  // a clash of 96 random bits is a name made on purpose
+
+// The new contents until they are renamed over the original. Where the file system has unnamed
+// files, the temporary file is one: the system removes it with its last descriptor, so it dies
+// with the process, and it is given a name only once complete, just before the rename. Elsewhere
+// it is a file of an unpredictable name, created exclusively and owner-only, removed on every
+// way out short of the rename.
+class temporary_file {
+public:
+    explicit temporary_file(int directory) : directory_(directory) {}
+    ~temporary_file() {
+        if (!name_.empty() && !renamed_) ::unlinkat(directory_, name_.c_str(), 0);
+    }
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+
+    bool create() {
+        if (!fault_injected(fault_point::file_unnamed)) {
+            file_.reset(::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (file_.get() >= 0) return true;
+            // Only a file system (or kernel) without unnamed files gets a named one; any other
+            // refusal (permission, space, a read-only file system) would refuse that too.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+        }
+        for (int attempt = 0; attempt < name_attempts; ++attempt) {
+            std::string name;
+            if (!random_name(name)) return false;
+            file_.reset(::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (file_.get() >= 0) {
+                name_ = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
         return false;
     }
-    temporary.keep();
+
+    int fd() const { return file_.get(); }
+
+    // Renames the complete file over `target` in the directory. An unnamed file is given its name
+    // only now, and nothing else happens between the link and the rename: a process killed
+    // between the two is the only way the new contents can stay behind under a temporary name.
+    // The descriptor is closed after the rename: the flush before it made the data durable.
+    bool rename_over(const char* target) {
+        if (name_.empty() && !link_unnamed()) return false;
+        if (::renameat(directory_, name_.c_str(), directory_, target) != 0) return false;
+        renamed_ = true;
+        file_.reset(-1);
+        return true;
+    }
+
+private:
+    // A name for the unnamed file, so that it can be renamed. Linking by the descriptor itself
+    // needs a capability; /proc's link to the open file serves everyone else.
+    bool link_unnamed() {
+        const std::string by_proc = "/proc/self/fd/" + std::to_string(file_.get());
+        for (int attempt = 0; attempt < name_attempts; ++attempt) {
+            std::string name;
+            if (!random_name(name)) return false;
+            if (::linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                (errno != EEXIST &&
+                 ::linkat(AT_FDCWD, by_proc.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+                name_ = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    int directory_;
+    descriptor file_;
+    std::string name_;  // empty while the file has no name
+    bool renamed_ = false;
+};
+
+// Writes the new contents into the open temporary file and makes them durable, with the
+// original's owner, group and permission bits; false on the first failure.
+bool fill_temporary(int fd, const struct stat& original, const std::function<bool(std::FILE* stream)>& write) {
+    int cookie_fd = fd;
+    bool written = false;
+    {
+        const cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
+        std::unique_ptr<std::FILE, stream_closer> stream(::fopencookie(&cookie_fd, "w", functions));
+        if (!stream) return false;
+        written = write(stream.get()) && std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;
+        written = std::fclose(stream.release()) == 0 && written;
+    }
+    if (!written) return false;
+    // Who may read and write the file stays as it was. The owner goes first: changing it clears
+    // set-user-ID and set-group-ID bits, which the mode then restores.
+    struct stat created;
+    if (::fstat(fd, &created) != 0) return false;
+    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
+        ::fchown(fd, original.st_uid, original.st_gid) != 0) {
+        return false;
+    }
+    if (::fchmod(fd, original.st_mode & 07777) != 0) return false;
+    return !fault_injected(fault_point::file_flush) && ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+// What the read resolved: the directory, opened, the file's name in it, and the file itself,
+// kept open so that its identity (device and inode) cannot pass to another file meanwhile.
+struct loaded_file::origin {
+    descriptor directory;
+    std::string name;
+    descriptor file;
+    struct stat identity;
+
+    // True when the name in the directory still refers to the file that was read, not to a
+    // file, link or anything else put in its place.
+    bool name_still_refers_to_file() const {
+        struct stat now;
+        return ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, identity);
+    }
+};
+
+loaded_file::loaded_file() = default;
+loaded_file::~loaded_file() = default;
+
+bool read_whole_file(const char* path, std::string& contents) {
+    descriptor file(::open(path, read_flags));
+    if (file.get() < 0) return false;
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return read_descriptor(file.get(), info, contents);
+}
+
+bool loaded_file::read(const char* path, std::string& contents) {
+    origin_.reset();
+    const std::string target = resolve_target(path);
+    const auto slash = target.rfind('/');  // the resolved path is absolute
+    if (slash == std::string::npos) return false;
+    auto found = std::make_unique<origin>();
+    // Only a path to look things up by: the directory need not be readable, as before.
+    found->directory.reset(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (found->directory.get() < 0) return false;
+    found->name = target.substr(slash + 1);
+    // The name resolved to a file, not a link: one that has become a link since is not followed.
+    found->file.reset(::openat(found->directory.get(), found->name.c_str(), read_flags | O_NOFOLLOW));
+    if (found->file.get() < 0) return false;
+    if (::fstat(found->file.get(), &found->identity) != 0 || !S_ISREG(found->identity.st_mode)) return false;
+    if (!read_descriptor(found->file.get(), found->identity, contents)) return false;
+    origin_ = std::move(found);
+    return true;
+}
+
+bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
+    if (!origin_ || !origin_->name_still_refers_to_file()) return false;
+    const int directory = origin_->directory.get();
+    // Owner, group and mode as they are now, not as they were when the file was read.
+    struct stat current;
+    if (::fstat(origin_->file.get(), &current) != 0) return false;
+    // A file that no one may write is read-only, to root as well, as Windows treats its
+    // read-only files.
+    if ((current.st_mode & 0222) == 0) return false;
+    // Renaming needs only the directory's permission; the file's own is honoured as well, for the
+    // effective user as an in-place write would be.
+    if (::faccessat(directory, origin_->name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+
+    temporary_file temporary(directory);
+    if (!temporary.create() || !fill_temporary(temporary.fd(), current, write)) return false;
+    if (fault_injected(fault_point::file_rename) || !origin_->name_still_refers_to_file() ||
+        !temporary.rename_over(origin_->name.c_str())) {
+        return false;
+    }
     // Make the rename itself durable; the file is already replaced, so a failure here is not one
     // of the replacement.
-    descriptor directory_handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory_handle.get() >= 0) ::fsync(directory_handle.get());
+    descriptor synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced.get() >= 0) ::fsync(synced.get());
     return true;
 }
 

@@ -1,30 +1,52 @@
-// Files on Windows: the replacement is a temporary file beside the target, written and flushed to
-// disk, then moved over the original with MoveFileExW, which leaves the original in place when it
-// fails.
+// Files on Windows: a file that is to be replaced is found once, when it is read; its directory
+// stays open (and, shared for reading and writing only, cannot be renamed or deleted meanwhile)
+// and every later name is taken from that open directory. The replacement is a temporary file
+// beside the target that the system deletes if the process dies, written and flushed to disk,
+// then renamed by its handle over the original, once the original's name still refers to the
+// file that was read.
+#define _CRT_RAND_S  // rand_s: unpredictable temporary names
 #include "platform/file.h"
 
 #include <windows.h>
 
 #include <aclapi.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/faults.h"
 
 namespace platform {
 namespace {
 
-struct handle_closer {
-    HANDLE handle;
-    ~handle_closer() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+class handle_owner {
+public:
+    explicit handle_owner(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~handle_owner() {
+        if (valid()) CloseHandle(handle_);
     }
+    handle_owner(const handle_owner&) = delete;
+    handle_owner& operator=(const handle_owner&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle) {
+        if (valid()) CloseHandle(handle_);
+        handle_ = handle;
+    }
+    HANDLE release() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+private:
+    HANDLE handle_;
 };
 
 struct stream_closer {
@@ -35,23 +57,35 @@ struct local_freer {
     void operator()(void* block) const { LocalFree(block); }
 };
 
-// The ANSI path as UTF-16, exactly: a path that does not convert names no file.
-bool wide_path(const char* path, std::wstring& out) {
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (units <= 0) return false;
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, buffer.data(), units) != units)
-        return false;
-    out.assign(buffer.data());
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file's identity: its volume's serial number and its index on that volume.
+struct file_identity {
+    DWORD volume = 0;
+    DWORD index_high = 0;
+    DWORD index_low = 0;
+    DWORD attributes = 0;
+    bool same_file(const file_identity& other) const {
+        return volume == other.volume && index_high == other.index_high && index_low == other.index_low;
+    }
+};
+
+bool identify(HANDLE file, file_identity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index_high = info.nFileIndexHigh;
+    identity.index_low = info.nFileIndexLow;
+    identity.attributes = info.dwFileAttributes;
     return true;
 }
 
-// The file an open handle finally names, links followed.
+// The name an open handle finally has, links followed; for a directory handle, where that
+// directory is now.
 bool final_path(HANDLE file, std::wstring& out) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(),
-                                                       static_cast<DWORD>(buffer.size()), 0);
+        const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
         if (length == 0) return false;
         if (length < buffer.size()) break;
         buffer.resize(length + 1);
@@ -60,120 +94,243 @@ bool final_path(HANDLE file, std::wstring& out) {
     return true;
 }
 
-std::wstring directory_of(const std::wstring& path) {
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+// Opens the entry `path` names as it is, a link as the link, not what it points to.
+HANDLE open_entry(const std::wstring& path, DWORD access) {
+    return CreateFileW(path.c_str(), access, share_all, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The replacement takes over the original's access rules, as the POSIX side keeps its mode.
-bool copy_access_rules(const std::wstring& from, const std::wstring& to) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const std::unique_ptr<void, local_freer> owned(descriptor);
-    return SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
+// Creates a file of an unpredictable name in `directory`, exclusively; `flags` as CreateFileW's.
+// `path` receives its name.
+HANDLE create_temporary(const std::wstring& directory, DWORD access, DWORD flags, std::wstring& path) {
+    constexpr int attempts = 100;  // a clash of 64 random bits is a name made on purpose
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        unsigned int high = 0;
+        unsigned int low = 0;
+        if (rand_s(&high) != 0 || rand_s(&low) != 0) return INVALID_HANDLE_VALUE;
+        wchar_t name[32];
+        std::swprintf(name, sizeof name / sizeof name[0], L"\\cls%08x%08x.tmp", high, low);
+        path = directory + name;
+        const HANDLE file = CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool set_delete_pending(HANDLE file, bool pending) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = pending ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// Renames the open file over `target` (a full path), replacing it.
+bool rename_over(HANDLE file, const std::wstring& target) {
+    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;  // Wine takes no directory handle here: the name is a full path
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, target.data(), name_bytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 // The runtime's own stream buffer size: the replacement's writes come in pieces of this size.
 constexpr std::size_t write_piece = 4096;
 
 // What `write` puts into a stream, in the text mode TinyXML's own SaveFile writes (lines end in
-// CR LF on Windows). The stream is a file that the system deletes when it is closed; its bytes
-// are then written to the replacement piece by piece, each write through the fault seam, as the
-// POSIX side's stream writes do.
+// CR LF on Windows). The stream is a file that the system deletes when it is closed, or when the
+// process dies; its bytes are then written to the replacement piece by piece, each write through
+// the fault seam, as the POSIX side's stream writes do.
 bool staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
                   std::string& bytes) {
-    wchar_t name[MAX_PATH];
-    if (GetTempFileNameW(directory.c_str(), L"cls", 0, name) == 0) return false;
-    std::unique_ptr<std::FILE, stream_closer> stream(_wfopen(name, L"w+TD"));
+    std::wstring path;
+    const HANDLE file = create_temporary(directory, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_TEXT);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        return false;
+    }
+    std::unique_ptr<std::FILE, stream_closer> stream(_fdopen(descriptor, "w+"));
     if (!stream) {
-        DeleteFileW(name);
+        _close(descriptor);
         return false;
     }
     if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return false;
     // Read back below the runtime, so the bytes stay as the text mode wrote them.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.get())));
-    if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
     bytes.clear();
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(handle, buffer, sizeof buffer, &read, nullptr)) return false;
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
         if (read == 0) return true;
         bytes.append(buffer, read);
     }
 }
 
+// Writes the bytes to the open file piece by piece and flushes them to disk.
+bool write_durably(HANDLE file, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
+        DWORD put = 0;
+        if (fault_injected(fault_point::file_write) || !WriteFile(file, bytes.data() + done, piece, &put, nullptr) ||
+            put != piece)
+            return false;
+        done += put;
+    }
+    return !fault_injected(fault_point::file_flush) && FlushFileBuffers(file) != FALSE;
+}
+
 }  // namespace
 
-bool read_whole_file(const char* path, std::string& contents) {
-    handle_closer file{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE || GetFileType(file.handle) != FILE_TYPE_DISK) return false;
+// What the read resolved: the directory, open, the file's name in it and the file's identity.
+struct loaded_file::origin {
+    handle_owner directory;
+    std::wstring name;
+    file_identity identity;
+
+    // The full name of the file in the directory, wherever the directory is now.
+    bool file_path(std::wstring& path) const {
+        if (!final_path(directory.get(), path)) return false;
+        path += L'\\';
+        path += name;
+        return true;
+    }
+
+    // Opens the name with `access` when it still refers to the file that was read, not to a
+    // file, link or anything else put in its place; `now` receives what it is now.
+    HANDLE open_if_still_the_file(DWORD access, file_identity& now) const {
+        std::wstring path;
+        if (!file_path(path)) return INVALID_HANDLE_VALUE;
+        handle_owner file(open_entry(path, access));
+        if (!file.valid() || !identify(file.get(), now) || !now.same_file(identity)) return INVALID_HANDLE_VALUE;
+        return file.release();
+    }
+
+    // Checked just before the rename; the handle the check opens is closed again first, since the
+    // rename may not replace an open file.
+    bool name_still_refers_to_file() const {
+        file_identity now;
+        return handle_owner(open_if_still_the_file(FILE_READ_ATTRIBUTES, now)).valid();
+    }
+};
+
+loaded_file::loaded_file() = default;
+loaded_file::~loaded_file() = default;
+
+namespace {
+
+bool read_handle(HANDLE file, std::string& contents) {
     contents.clear();
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.handle, buffer, sizeof buffer, &read, nullptr)) return false;
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
         if (read == 0) return true;
         contents.append(buffer, read);
     }
 }
 
-bool replace_file(const char* path, const std::function<bool(std::FILE* stream)>& write) {
-    std::wstring given;
-    if (!wide_path(path, given)) return false;
-    // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
-    const DWORD attributes = GetFileAttributesW(given.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-    std::wstring target;
-    DWORD volume_flags = 0;
-    {
-        // Opening for writing refuses a file whose access rules deny this process writing.
-        handle_closer original{CreateFileW(given.c_str(), GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (original.handle == INVALID_HANDLE_VALUE || GetFileType(original.handle) != FILE_TYPE_DISK ||
-            !final_path(original.handle, target))
-            return false;
-        if (!GetVolumeInformationByHandleW(original.handle, nullptr, 0, nullptr, nullptr, &volume_flags,
-                                           nullptr, 0))
-            volume_flags = 0;
+HANDLE open_for_reading(const char* path) {
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
     }
-    // A volume without access rules (FAT, some shares) has none to keep.
-    const bool keeps_access_rules = (volume_flags & FILE_PERSISTENT_ACLS) != 0;
+    return file;
+}
 
-    std::string bytes;
-    if (!staged_bytes(directory_of(target), write, bytes)) return false;
+}  // namespace
 
-    wchar_t temporary[MAX_PATH];
-    if (GetTempFileNameW(directory_of(target).c_str(), L"cls", 0, temporary) == 0) return false;
-    bool written = false;
+bool read_whole_file(const char* path, std::string& contents) {
+    const handle_owner file(open_for_reading(path));
+    return file.valid() && read_handle(file.get(), contents);
+}
+
+bool loaded_file::read(const char* path, std::string& contents) {
+    origin_.reset();
+    const handle_owner file(open_for_reading(path));
+    auto found = std::make_unique<origin>();
+    std::wstring target;
+    if (!file.valid() || !identify(file.get(), found->identity) || !final_path(file.get(), target)) return false;
+    const auto slash = target.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return false;
+    found->name = target.substr(slash + 1);
+    // Opened to list it and shared for reading and writing only: while it is open, the directory
+    // cannot be renamed or deleted, so the names taken from it later lead back to it. (A handle
+    // for its attributes alone would take part in no sharing.) Where this user may not list it,
+    // the identity checks alone stand.
+    const std::wstring directory = target.substr(0, slash);
+    for (const DWORD access : {DWORD{FILE_LIST_DIRECTORY | FILE_TRAVERSE}, DWORD{FILE_READ_ATTRIBUTES}}) {
+        found->directory.reset(CreateFileW(directory.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (found->directory.valid() || GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
+    // The directory opened must be the one holding the file read.
+    if (!found->directory.valid() || !found->name_still_refers_to_file() || !read_handle(file.get(), contents))
+        return false;
+    origin_ = std::move(found);
+    return true;
+}
+
+bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
+    if (!origin_) return false;
+    std::wstring directory;
+    std::wstring target;
+    if (!final_path(origin_->directory.get(), directory) || !origin_->file_path(target)) return false;
+
+    std::unique_ptr<void, local_freer> access_rules;
     {
-        handle_closer file{CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (file.handle != INVALID_HANDLE_VALUE) {
-            written = true;
-            for (std::size_t done = 0; written && done < bytes.size();) {
-                const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
-                DWORD put = 0;
-                written = !fault_injected(fault_point::file_write) &&
-                          WriteFile(file.handle, bytes.data() + done, piece, &put, nullptr) && put == piece;
-                done += put;
-            }
-            written = written && !fault_injected(fault_point::file_flush) &&
-                      FlushFileBuffers(file.handle) != FALSE;
-            const HANDLE handle = file.handle;
-            file.handle = INVALID_HANDLE_VALUE;
-            written = CloseHandle(handle) != FALSE && written;
+        // Opening for writing refuses a file whose access rules deny this process writing. It is
+        // closed before the rename, which may not replace an open file.
+        file_identity current;
+        const handle_owner original(
+            origin_->open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
+        // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
+        if (!original.valid() || (current.attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+        // The replacement takes over the original's access rules, as the POSIX side keeps its mode;
+        // a volume without them (FAT, some shares) has none to keep.
+        DWORD volume_flags = 0;
+        if (!GetVolumeInformationByHandleW(original.get(), nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0))
+            volume_flags = 0;
+        if ((volume_flags & FILE_PERSISTENT_ACLS) != 0) {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (GetSecurityInfo(original.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &descriptor) != ERROR_SUCCESS)
+                return false;
+            access_rules.reset(descriptor);
         }
     }
-    written = written && (!keeps_access_rules || copy_access_rules(target, temporary));
-    if (written && !fault_injected(fault_point::file_rename) &&
-        MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+
+    std::string bytes;
+    if (!staged_bytes(directory, write, bytes)) return false;
+
+    // Deleted when closed unless renamed: set pending at once, so that a process that dies takes
+    // it along, and cleared only just before the rename.
+    std::wstring temporary_path;
+    handle_owner temporary(
+        create_temporary(directory, GENERIC_WRITE | DELETE | WRITE_DAC, FILE_ATTRIBUTE_NORMAL, temporary_path));
+    if (!temporary.valid()) return false;
+    bool replaced = set_delete_pending(temporary.get(), true) && write_durably(temporary.get(), bytes) &&
+                    (!access_rules || SetKernelObjectSecurity(temporary.get(), DACL_SECURITY_INFORMATION,
+                                                              access_rules.get()) != FALSE);
+    if (replaced) replaced = !fault_injected(fault_point::file_rename) && origin_->name_still_refers_to_file();
+    replaced = replaced && set_delete_pending(temporary.get(), false) && rename_over(temporary.get(), target);
+    if (replaced) {
+        // As MoveFileEx's write-through does, the rename is flushed before the call returns. The
+        // data was flushed before it, so the close has nothing left to lose.
+        FlushFileBuffers(temporary.get());
         return true;
-    DeleteFileW(temporary);
+    }
+    // Nothing but the original may stay: deleted by its handle, or else by its name.
+    if (!set_delete_pending(temporary.get(), true)) {
+        temporary.reset(INVALID_HANDLE_VALUE);
+        DeleteFileW(temporary_path.c_str());
+    }
     return false;
 }
 

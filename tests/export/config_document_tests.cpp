@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file.h"
 #include "settings/config_document.h"
 #include "tests/export/export_support.h"
 
@@ -117,9 +118,12 @@ TEST(ConfigDocument, SavesWhatSaveFileWrites) {
         write_bytes(file, "old contents that are longer than the new document, so truncation shows: " +
                               std::string(200, 'x'));
         TiXmlDocument document(file.string().c_str());
+        platform::loaded_file origin;
+        std::string old;
+        ASSERT_TRUE(origin.read(document.Value(), old));
         document.Parse(bytes.c_str());
         ASSERT_FALSE(document.Error());
-        ASSERT_TRUE(save_config_document(document));
+        ASSERT_TRUE(save_config_document(document, origin));
         ASSERT_TRUE(document.SaveFile(reference.string().c_str()));
         EXPECT_EQ(read_bytes(file), read_bytes(reference));
     }
@@ -128,8 +132,10 @@ TEST(ConfigDocument, SavesWhatSaveFileWrites) {
 TEST(ConfigDocument, SavingNeverCreatesAFile) {
     const scratch_dir dir;
     TiXmlDocument document((dir / "absent.xml").string().c_str());
+    platform::loaded_file origin;
+    EXPECT_FALSE(load_config_document(document, origin));
     document.Parse("<r/>");
-    EXPECT_FALSE(save_config_document(document));
+    EXPECT_FALSE(save_config_document(document, origin));
     EXPECT_TRUE(export_test::entries(dir.path()).empty());
 }
 

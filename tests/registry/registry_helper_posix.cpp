@@ -1,5 +1,6 @@
 // A second process for the registry tests. Each command makes the registry calls it names and
-// exits with the status of the first that fails (0 when all succeed):
+// exits with the status of the first that fails (0 when all succeed; 255 for one above 255),
+// after printing "status N" for it:
 //   set KEY NAME NUMBER         create KEY for writing and set the DWORD NAME
 //   get KEY NAME                open KEY for reading and print the DWORD NAME
 //   set-many KEY PREFIX COUNT   set PREFIX0 .. PREFIX<COUNT-1> to 0 .. COUNT-1, one call each
@@ -70,6 +71,7 @@ int run(int argc, char** argv) {
         return 254;
     }
     if (key != nullptr) RegCloseKey(key);
+    if (status != 0) std::printf("status %d\n", status);
     return exit_status(status);
 }
 

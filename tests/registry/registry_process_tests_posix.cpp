@@ -153,8 +153,8 @@ TEST_F(Processes, ABrokenFileIsReportedAndLeftByteForByte) {
         EXPECT_EQ(write.err.rfind(where, 0), 0u) << write.err;
         EXPECT_EQ(std::count(write.err.begin(), write.err.end(), '\n'), 1) << write.err;
 
-        // Readers see nothing at all.
-        EXPECT_EQ(run({"open", "a", "20019"}).exit_code, 2);
+        // Readers are refused too: a damaged file never looks like missing values.
+        EXPECT_EQ(run({"open", "a", "20019"}).out, "status 1009\n");
         EXPECT_EQ(read_text(file), entry.text);
     }
 }

@@ -376,7 +376,8 @@ TEST_F(CommandEndToEnd, FailuresGiveTheirStatusAndSayWhatFailed) {
     }
 }
 
-// A registry file the stand-in cannot parse is never written over; the stand-in says why.
+// A registry file the stand-in cannot parse is never written over; the stand-in says why, and
+// the import fails.
 TEST_F(CommandEndToEnd, ABrokenRegistryFileIsLeftAsItIs) {
     const std::string broken = "not a registry\n[[[\n";
     write_file(registry, broken);
@@ -385,7 +386,7 @@ TEST_F(CommandEndToEnd, ABrokenRegistryFileIsLeftAsItIs) {
         std::vector<std::string> arguments = {"import", complete_example.string()};
         if (dry_run) arguments.insert(arguments.begin() + 1, "--dry-run");
         const command_result result = cli(arguments);
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find("cannot be parsed"), std::string::npos) << result.err;
         EXPECT_EQ(read_file(registry), broken);
     }

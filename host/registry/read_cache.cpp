@@ -13,11 +13,13 @@
 namespace registry {
 namespace {
 
-// A file changed less than this long before it was read may change again with the same
-// identity: file times come from a clock that advances in ticks, as coarse as whole seconds on
-// some file systems, and a freed inode number is soon given again. Such a version is read again
-// at every call until it has settled.
-constexpr time_t settle_seconds = 2;
+// A version of the file may be followed by another with the same identity while the clock that
+// stamps file times has not moved on: it advances in ticks (a few milliseconds), and on file
+// systems that keep whole seconds (their times show no nanoseconds) by a second or two; a freed
+// inode number is soon given again. A version is cached only once it is older than that, so an
+// edit made in the same tick is never mistaken for the version read.
+constexpr long fine_settle_nanoseconds = 50'000'000;
+constexpr long coarse_settle_nanoseconds = 2'000'000'000;
 
 struct cached_tree {
     std::string target;
@@ -36,7 +38,11 @@ read_cache& cache() {
 }
 
 bool settled(const file_identity& version, const struct timespec& read_at) {
-    return version.changed.tv_sec + settle_seconds < read_at.tv_sec;
+    const long long nanoseconds_per_second = 1'000'000'000;
+    const long long age = (read_at.tv_sec - version.changed.tv_sec) * nanoseconds_per_second +
+                          (read_at.tv_nsec - version.changed.tv_nsec);
+    const bool whole_seconds = version.changed.tv_nsec == 0 && version.modified.tv_nsec == 0;
+    return age > (whole_seconds ? coarse_settle_nanoseconds : fine_settle_nanoseconds);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "host/registry/descriptor.h"
 #include "host/registry/file_location.h"
@@ -47,21 +48,6 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
     for (std::size_t i = prefix.size(); i < name.size(); ++i)
         if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
     return true;
-}
-
-// A writer killed between linking its temporary in and the rename leaves it behind. The caller
-// holds the lock, so no writer is in that step now: every temporary of this file is such a one.
-void remove_stale_temporaries(int directory, const std::string& base) {
-    const int listing = ::dup(directory);
-    if (listing < 0) return;
-    DIR* entries = ::fdopendir(listing);
-    if (entries == nullptr) {
-        ::close(listing);
-        return;
-    }
-    while (const struct dirent* entry = ::readdir(entries))
-        if (is_temporary_of(entry->d_name, base)) (void)::unlinkat(directory, entry->d_name, 0);
-    ::closedir(entries);
 }
 
 // 0666 less the umask, read without changing it (umask() would, for every thread at once).
@@ -166,7 +152,6 @@ int32_t replace_registry_file(const std::string& target, const std::string& text
     if (exists && !S_ISREG(replaced.st_mode)) return status_corrupt;
     const mode_t mode = exists ? (replaced.st_mode & 07777) : new_file_mode();
 
-    remove_stale_temporaries(directory.get(), base);
     temporary_name name(directory.get());
     descriptor fd(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     const bool unnamed = fd.valid();
@@ -184,6 +169,14 @@ int32_t replace_registry_file(const std::string& target, const std::string& text
     // The rename itself reaches the disk with the directory; not every file system can say so.
     (void)::fsync(directory.get());
     return status_success;
+}
+
+void remove_stale_temporaries(const std::string& target) {
+    const std::string base = file_name_of(target);
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(directory_of(target).c_str()), ::closedir);
+    if (!entries) return;
+    while (const struct dirent* entry = ::readdir(entries.get()))
+        if (is_temporary_of(entry->d_name, base)) (void)::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
 }
 
 }  // namespace registry

@@ -16,4 +16,9 @@ namespace registry {
 // regular file, or status_io_failed (a full disk among them).
 int32_t replace_registry_file(const std::string& target, const std::string& text);
 
+// Removes the temporaries of `target` that a writer killed between naming its complete
+// temporary and renaming it left behind. Only for the holder of the writer lock: no other writer
+// is in that step then, so every temporary there is such a leftover.
+void remove_stale_temporaries(const std::string& target);
+
 }  // namespace registry

@@ -53,6 +53,7 @@ int32_t change_alone(const std::string& target,
     if (const int32_t status = writer_lock::acquire(target, lock)) return status;
     // Checked again under the lock: the file may have changed hands since.
     if (!may_write(target)) return status_access_denied;
+    remove_stale_temporaries(target);
     key root;
     bool exists = false;
     file_identity version;
@@ -82,6 +83,7 @@ int32_t begin_transaction(transaction_kind kind) {
         if (const int32_t status = writer_lock::acquire(transaction->target, transaction->lock))
             return status;
         transaction->writable = may_write(transaction->target);
+        remove_stale_temporaries(transaction->target);
     }
     bool exists = false;
     file_identity version;

@@ -33,7 +33,7 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, std
         what == kind::dry_run ? registry_transaction_snapshot : registry_transaction_update);
     if (status != 0) {
         error = "cannot use the registry file " + named_file() + ": " +
-                cause(status, "this user may not read it");
+                cause(status, "this user may not read it, or not open its lock file");
         return nullptr;
     }
     return std::unique_ptr<registry_transaction>(new registry_transaction);

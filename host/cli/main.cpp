@@ -58,24 +58,39 @@ int operation_status(int32_t status, cli::operation_kind kind, const std::string
     return exit_operation_failed;
 }
 
-// An import through `call`, with the report of what it changed. Settings that korvel cannot read
-// before or after leave the import's status alone; only the report is missing.
+// An import through `call` as one transaction on the registry, with the report of what it
+// changed. The changes are stored only when the module returned 0 and only for a real import; a
+// dry run's are abandoned with the transaction. Settings that korvel cannot read before or after
+// leave the import's status alone; only the report is missing.
 template <typename Call>
 int import_with_report(const Call& call, const std::string& file, cli::import_mode mode,
                        const std::string& registry_file) {
+    const bool dry_run = mode == cli::import_mode::dry_run;
+    std::string error;
+    std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
+        dry_run ? cli::registry_transaction::kind::dry_run : cli::registry_transaction::kind::update,
+        error);
+    if (!transaction) {
+        std::cerr << "cloudscan-config: " << error << "\n";
+        return exit_operation_failed;
+    }
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
     const int32_t status = call();
-    if (status == 0) {
-        const std::optional<cli::settings_snapshot> after = cli::current_settings();
-        if (before && after) {
-            cli::print_import_report(std::cout, *before, *after, mode, registry_file);
-        } else {
-            std::cerr << "cloudscan-config: korvel cannot read the settings "
-                      << (before ? "after" : "before")
-                      << " the import, so there is no report of what changed\n";
-        }
+    if (status != 0)
+        return operation_status(status, cli::operation_kind::import_file, file, registry_file);
+    const std::optional<cli::settings_snapshot> after = cli::current_settings();
+    if (!dry_run && !transaction->commit(error)) {
+        std::cerr << "cloudscan-config: " << error << "\n";
+        return exit_operation_failed;
     }
-    return operation_status(status, cli::operation_kind::import_file, file, registry_file);
+    if (before && after) {
+        cli::print_import_report(std::cout, *before, *after, mode, registry_file);
+    } else {
+        std::cerr << "cloudscan-config: korvel cannot read the settings "
+                  << (before ? "after" : "before")
+                  << " the import, so there is no report of what changed\n";
+    }
+    return exit_success;
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -114,7 +129,7 @@ int run(const std::vector<std::string>& arguments) {
         return command_error("cannot set " + std::string(cli::registry_variable));
     }
 #if !defined(_WIN32)
-    // The administrator's file, named in every message even while a dry run works on a copy.
+    // The administrator's file, named in every message, the dry run's included.
     const std::string registry_file = cli::registry_file_location();
     if (std::optional<std::string> problem = cli::registry_file_problem(registry_file)) {
         return stopped(*problem);
@@ -154,16 +169,10 @@ int run(const std::vector<std::string>& arguments) {
     case action::export_file:
         return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
                                 cli::operation_kind::export_file, line->file, registry_file);
-    case action::import_file: {
-        std::unique_ptr<cli::scratch_registry> scratch;
-        if (line->dry_run) {
-            scratch = cli::scratch_registry::create(error);
-            if (!scratch) return command_error(error);
-        }
+    case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line->file,
             line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, registry_file);
-    }
     case action::run_operation: {
         auto call = [&] {
             return module->advanced_op(path->c_str(), operation->c_str(), nullptr, nullptr);

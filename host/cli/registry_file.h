@@ -1,8 +1,7 @@
-// Where the registry stand-in keeps its file, and a private copy of it for a dry run.
+// Where the registry stand-in keeps its file, and an import's transaction on the registry.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace cli {
@@ -16,25 +15,30 @@ inline constexpr const char* registry_variable = "CLOUDSCAN_REGISTRY";
 // Empty when there is no home directory either.
 std::string registry_file_location();
 
-// A copy of the registry file in a private temporary directory, with CLOUDSCAN_REGISTRY pointing
-// at it while the object lives. The destructor restores the variable and removes the directory,
-// so whatever is written to the copy never reaches the real file.
-class scratch_registry {
+// The registry as one transaction of this process while the object lives: on Linux the stand-in
+// reads its file once, and every registry call of the process (the module's and korvel's) works
+// on that copy in memory; other processes' writers wait for an update to end. Nothing reaches
+// the file unless commit() stores it; the destructor abandons whatever was not committed. A dry
+// run never holds the lock and is never stored. On Windows the registry keeps each value on its
+// own: the object does nothing there, and commit() has nothing left to store.
+class registry_transaction {
 public:
-    // Null, with `error` set, when the copy cannot be made.
-    static std::unique_ptr<scratch_registry> create(std::string& error);
-    ~scratch_registry();
-    scratch_registry(const scratch_registry&) = delete;
-    scratch_registry& operator=(const scratch_registry&) = delete;
+    enum class kind { update, dry_run };
 
-    const std::string& copy() const { return copy_; }
+    // Null, with `error` set (naming the administrator's file), when the registry file cannot be
+    // read.
+    static std::unique_ptr<registry_transaction> begin(kind what, std::string& error);
+    ~registry_transaction();
+    registry_transaction(const registry_transaction&) = delete;
+    registry_transaction& operator=(const registry_transaction&) = delete;
+
+    // Stores every change at once. False, with `error` set, when the file could not be written;
+    // it is then as it was. Ends the transaction either way.
+    bool commit(std::string& error);
 
 private:
-    scratch_registry(std::string directory, std::string copy, std::optional<std::string> saved)
-        : directory_(std::move(directory)), copy_(std::move(copy)), saved_(std::move(saved)) {}
-    std::string directory_;
-    std::string copy_;
-    std::optional<std::string> saved_;  // CLOUDSCAN_REGISTRY as it was
+    registry_transaction() = default;
+    bool open_ = true;
 };
 
 }  // namespace cli

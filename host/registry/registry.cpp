@@ -1,5 +1,5 @@
 // The registry functions over the text file: handles name a key by its path and remember the
-// access they were opened with; every call reads the file anew and every change is a transaction.
+// access they were opened with; the store decides which tree a call works on.
 #include "host/registry/registry_api.h"
 
 #include <cstring>
@@ -105,10 +105,9 @@ extern "C" int32_t RegOpenKeyExW(HKEY parent, const char16_t* sub_key, uint32_t 
         *result = nullptr;
         const auto base = handles().find(parent);
         if (!base) return status_invalid_handle;
-        const std::string file = registry_file_path();
-        if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+        if (asks_for_write(access) && !may_write_registry()) return status_access_denied;
         key_path path = joined(base->path, sub_key);
-        const int32_t status = read_registry(file, [&](const key& root) {
+        const int32_t status = read_registry([&](const key& root) {
             return find_key(root, path) ? status_success : status_not_found;
         });
         if (status == status_success) *result = handles().add({std::move(path), access});
@@ -125,16 +124,15 @@ extern "C" int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_
         *result = nullptr;
         const auto base = handles().find(parent);
         if (!base) return status_invalid_handle;
-        const std::string file = registry_file_path();
-        if (asks_for_write(access) && !may_write(file)) return status_access_denied;
+        if (asks_for_write(access) && !may_write_registry()) return status_access_denied;
         key_path path = joined(base->path, sub_key);
         // An existing key is only opened, so a process that may not write can still create-open it.
         bool created = false;
-        int32_t status = read_registry(file, [&](const key& root) {
+        int32_t status = read_registry([&](const key& root) {
             return find_key(root, path) ? status_success : status_not_found;
         });
         if (status == status_not_found) {
-            status = change_registry(file, [&](key& root, bool& changed) {
+            status = change_registry([&](key& root, bool& changed) {
                 if (find_key(root, path)) return status_success;
                 if ((base->access & key_create_sub_key) == 0) return status_access_denied;
                 key* current = &root;
@@ -158,7 +156,7 @@ extern "C" int32_t RegSetValueExW(HKEY handle, const char16_t* name, uint32_t /*
         if ((opened->access & key_set_value) == 0) return status_access_denied;
         if (data == nullptr && size != 0) return status_invalid_parameter;
         std::vector<uint8_t> bytes(data, data + size);
-        return change_registry(registry_file_path(), [&](key& root, bool& changed) {
+        return change_registry([&](key& root, bool& changed) {
             key* target = find_key(root, opened->path);
             if (target == nullptr) return status_key_deleted;
             changed = target->set_value(value_name(name), type, std::move(bytes));
@@ -174,7 +172,7 @@ extern "C" int32_t RegQueryValueExW(HKEY handle, const char16_t* name, uint32_t*
         if (!opened) return status_invalid_handle;
         if (reserved != nullptr || (data != nullptr && size == nullptr)) return status_invalid_parameter;
         if ((opened->access & key_query_value) == 0) return status_access_denied;
-        return read_registry(registry_file_path(), [&](const key& root) {
+        return read_registry([&](const key& root) {
             const key* target = find_key(root, opened->path);
             if (target == nullptr) return status_key_deleted;
             const value* found = target->find_value(value_name(name));
@@ -197,4 +195,25 @@ extern "C" int32_t RegQueryValueExW(HKEY handle, const char16_t* name, uint32_t*
 extern "C" int32_t RegCloseKey(HKEY handle) {
     if (handle == platform::local_machine_key()) return status_success;
     return handles().remove(handle) ? status_success : status_invalid_handle;
+}
+
+extern "C" int32_t registry_begin_transaction(uint32_t kind) {
+    return without_exceptions([&]() -> int32_t {
+        switch (kind) {
+        case registry_transaction_update:
+            return begin_transaction(transaction_kind::update);
+        case registry_transaction_snapshot:
+            return begin_transaction(transaction_kind::snapshot);
+        default:
+            return status_invalid_parameter;
+        }
+    });
+}
+
+extern "C" int32_t registry_commit_transaction(void) {
+    return without_exceptions([] { return commit_transaction(); });
+}
+
+extern "C" int32_t registry_abort_transaction(void) {
+    return without_exceptions([] { return abort_transaction(); });
 }

@@ -1,5 +1,6 @@
-// The registry stand-in's exports, in the shapes of the Windows functions of the same names, on
-// UTF-16 (char16_t for WCHAR), int32_t statuses, uint32_t for DWORD and REGSAM.
+// The registry stand-in's exports: the Windows functions of the same names, in their shapes, on
+// UTF-16 (char16_t for WCHAR), int32_t statuses, uint32_t for DWORD and REGSAM; and the
+// stand-in's own transactions, which let a process make many calls as one change of the file.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +20,22 @@ REGISTRY_API int32_t RegSetValueExW(HKEY key, const char16_t* value_name, uint32
 REGISTRY_API int32_t RegQueryValueExW(HKEY key, const char16_t* value_name, uint32_t* reserved,
                                       uint32_t* type, uint8_t* data, uint32_t* size);
 REGISTRY_API int32_t RegCloseKey(HKEY key);
+
+// The kinds of transaction.
+constexpr uint32_t registry_transaction_update = 0;    // locked against other writers, committed
+constexpr uint32_t registry_transaction_snapshot = 1;  // unlocked and never written (a dry run)
+
+// Begins this process's one transaction: the registry file is read once (an update also waits
+// for the exclusive lock every writer of the file takes, when this process may write the file),
+// and from then on every registry call of the process, on any thread and through any handle,
+// works on that copy in memory. 0; 1009, 5 or 1016 when the file cannot be read (nothing is
+// then open); 170 when a transaction is open already; 87 for an unknown kind.
+REGISTRY_API int32_t registry_begin_transaction(uint32_t kind);
+// Ends the transaction. An update that changed anything replaces the file once (one temporary
+// file, flushed, one rename); one that changed nothing writes nothing. A snapshot is not written
+// and gives 5. On a failure (5, 1016: a full disk among them) the file is as it was. The
+// transaction is over whatever the status; 87 when none is open.
+REGISTRY_API int32_t registry_commit_transaction(void);
+// Ends the transaction without writing anything; 87 when none is open.
+REGISTRY_API int32_t registry_abort_transaction(void);
 }

@@ -1,245 +1,151 @@
 #include "host/registry/store.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 
+#include "host/registry/file_load.h"
+#include "host/registry/file_location.h"
+#include "host/registry/file_replace.h"
+#include "host/registry/read_cache.h"
 #include "host/registry/status.h"
 #include "host/registry/text_format.h"
+#include "host/registry/writer_lock.h"
 
 namespace registry {
 namespace {
 
-constexpr const char* file_below_state_home = "/cloudscan-config/registry.txt";
-
-class descriptor {
-public:
-    explicit descriptor(int fd) : fd_(fd) {}
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    ~descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a failing close (a late write error) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
+struct open_transaction {
+    std::string target;
+    transaction_kind kind = transaction_kind::update;
+    bool writable = false;
+    std::unique_ptr<writer_lock> lock;  // null for a snapshot, or when the file may not be written
+    key root;
+    bool changed = false;
 };
 
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+// One open transaction at most per process; the guard also keeps the calls of several threads
+// from working on its tree at once.
+struct process_registry {
+    std::mutex guard;
+    std::unique_ptr<open_transaction> transaction;
+};
+
+process_registry& state() {
+    static process_registry* kept = new process_registry;  // outlives every static destructor
+    return *kept;
 }
 
-int32_t status_of(int error) {
-    return (error == EACCES || error == EPERM || error == EROFS) ? status_access_denied
-                                                                 : status_io_failed;
+// The file the calls use now, its links followed; empty when there is none or the links loop.
+std::string current_target() {
+    const std::string path = registry_file_path();
+    return path.empty() ? path : resolve_links(path);
 }
 
-bool take_lock(int fd, int operation) {
-    while (::flock(fd, operation) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
-
-std::string lock_path(const std::string& path) { return path + ".lock"; }
-
-// One line on stderr per broken state of a file, not one per operation: a caller making many
-// calls against the same broken file hears about it once.
-void report_broken(const std::string& path, const struct stat& info, const parse_error& error) {
-    static std::mutex guard;
-    static std::string last_reported;
-    const std::string identity = path + '\n' + std::to_string(info.st_dev) + ':' +
-                                 std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) +
-                                 ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
-                                 std::to_string(info.st_mtim.tv_nsec);
-    std::lock_guard<std::mutex> hold(guard);
-    if (identity == last_reported) return;
-    last_reported = identity;
-    std::fprintf(stderr, "%s:%zu: registry file cannot be parsed: %s; it is left unchanged\n",
-                 path.c_str(), error.line, error.reason.c_str());
-}
-
-enum class load_result { ok, unreadable, broken };
-
-// Reads and parses the file into `root`; a missing file is an empty registry.
-load_result load(const std::string& path, key& root, int& error) {
-    descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        error = errno;
-        return error == ENOENT ? load_result::ok : load_result::unreadable;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        error = errno;
-        return load_result::unreadable;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return load_result::unreadable;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    parse_error problem;
-    if (!parse_text(text, root, problem)) {
-        report_broken(path, info, problem);
-        root = key{};
-        return load_result::broken;
-    }
-    return load_result::ok;
-}
-
-// mkdir -p, private to the user as XDG asks of state directories. 0 or an errno.
-int make_directories(const std::string& directory) {
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT) return errno;
-    const std::string parent = directory_of(directory);
-    if (parent != directory)
-        if (const int error = make_directories(parent)) return error;
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The new contents go to a temporary file beside the old one, reach the disk, and replace it
-// in one rename: a reader sees the old file or the new one, never a part.
-int32_t replace_file(const std::string& path, const std::string& text) {
-    static std::atomic<unsigned> serial{0};
-    const std::string temporary = path + ".tmp." + std::to_string(::getpid()) + '.' +
-                                  std::to_string(serial.fetch_add(1));
-    descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.valid()) return status_of(errno);
-    struct stat info {};
-    // The file keeps its permission bits; a new one gets 0666 less the umask.
-    if (::stat(path.c_str(), &info) == 0) (void)::fchmod(fd.get(), info.st_mode & 07777);
-    if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0 || !fd.close() ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return status_of(error);
-    }
-    // The rename itself reaches the disk with the directory; not every file system can say so.
-    descriptor directory(::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.valid()) (void)::fsync(directory.get());
-    return status_success;
-}
-
-bool writable(const std::string& path, int mode) {
-    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+// One change as a transaction of its own: lock, fresh read, change, and a new file when it
+// changed anything.
+int32_t change_alone(const std::string& target,
+                     const std::function<int32_t(key& root, bool& changed)>& change) {
+    if (target.empty()) return status_io_failed;
+    if (!may_write(target)) return status_access_denied;
+    if (const int error = make_directories(directory_of(target))) return status_of_errno(error);
+    std::unique_ptr<writer_lock> lock;
+    if (const int32_t status = writer_lock::acquire(target, lock)) return status;
+    // Checked again under the lock: the file may have changed hands since.
+    if (!may_write(target)) return status_access_denied;
+    remove_stale_temporaries(target);
+    key root;
+    bool exists = false;
+    file_identity version;
+    if (const int32_t status = load_registry_file(target, root, exists, version)) return status;
+    bool changed = false;
+    const int32_t status = change(root, changed);
+    if (status != status_success || !changed) return status;
+    const int32_t written = replace_registry_file(target, format_text(root));
+    forget_cached();
+    return written;
 }
 
 }  // namespace
 
-std::string registry_file_path() {
-    if (const char* chosen = std::getenv("CLOUDSCAN_REGISTRY"); chosen != nullptr && *chosen)
-        return chosen;
-    // XDG: a relative XDG_STATE_HOME is invalid and ignored.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
-        return std::string(state) + file_below_state_home;
-    std::string home;
-    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable) {
-        home = variable;
-    } else {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-            found->pw_dir && *found->pw_dir)
-            home = found->pw_dir;
+int32_t begin_transaction(transaction_kind kind) {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    if (process.transaction) return status_busy;
+    auto transaction = std::make_unique<open_transaction>();
+    transaction->target = current_target();
+    if (transaction->target.empty()) return status_io_failed;
+    transaction->kind = kind;
+    transaction->writable = may_write(transaction->target);
+    if (kind == transaction_kind::update && transaction->writable) {
+        if (const int error = make_directories(directory_of(transaction->target)))
+            return status_of_errno(error);
+        if (const int32_t status = writer_lock::acquire(transaction->target, transaction->lock))
+            return status;
+        transaction->writable = may_write(transaction->target);
+        remove_stale_temporaries(transaction->target);
     }
-    if (home.empty()) return {};
-    return home + "/.local/state" + file_below_state_home;
+    bool exists = false;
+    file_identity version;
+    if (const int32_t status =
+            load_registry_file(transaction->target, transaction->root, exists, version))
+        return status;
+    process.transaction = std::move(transaction);
+    return status_success;
 }
 
-bool may_write(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!writable(path, W_OK)) return false;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    // The replacement is created in the directory and renamed there.
-    for (std::string directory = directory_of(path);; directory = directory_of(directory)) {
-        if (::stat(directory.c_str(), &info) == 0)
-            return S_ISDIR(info.st_mode) && writable(directory, W_OK | X_OK);
-        if (errno != ENOENT || directory == "/" || directory == ".") return false;
-    }
+int32_t commit_transaction() {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    if (!process.transaction) return status_invalid_parameter;
+    const std::unique_ptr<open_transaction> transaction = std::move(process.transaction);
+    if (transaction->kind == transaction_kind::snapshot) return status_access_denied;
+    if (!transaction->changed) return status_success;
+    // Without the lock every change was refused; this only guards that rule.
+    if (!transaction->lock) return status_access_denied;
+    const int32_t written = replace_registry_file(transaction->target, format_text(transaction->root));
+    forget_cached();
+    return written;
 }
 
-int32_t read_registry(const std::string& path, const std::function<int32_t(const key& root)>& read) {
-    key root;
-    if (!path.empty()) {
-        // Without a lock file no writer has run yet; the rename keeps an unlocked read whole too.
-        descriptor lock(::open(lock_path(path).c_str(), O_RDONLY | O_CLOEXEC));
-        if (lock.valid()) take_lock(lock.get(), LOCK_SH);
-        int error = 0;
-        load(path, root, error);
-    }
-    return read(root);
+int32_t abort_transaction() {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    if (!process.transaction) return status_invalid_parameter;
+    process.transaction.reset();
+    return status_success;
 }
 
-int32_t change_registry(const std::string& path,
-                        const std::function<int32_t(key& root, bool& changed)>& change) {
-    if (path.empty()) return status_io_failed;
-    if (!may_write(path)) return status_access_denied;
-    if (const int error = make_directories(directory_of(path))) return status_of(error);
-    descriptor lock(::open(lock_path(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (!lock.valid()) return status_of(errno);
-    if (!take_lock(lock.get(), LOCK_EX)) return status_io_failed;
-    // Checked again under the lock: the file may have changed hands since.
-    if (!may_write(path)) return status_access_denied;
-    key root;
-    int error = 0;
-    switch (load(path, root, error)) {
-        case load_result::ok:
-            break;
-        case load_result::unreadable:
-            return status_of(error);
-        case load_result::broken:
-            return status_corrupt;
-    }
+bool may_write_registry() {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    if (process.transaction) return process.transaction->writable;
+    return may_write(current_target());
+}
+
+int32_t read_registry(const std::function<int32_t(const key& root)>& read) {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    if (process.transaction) return read(process.transaction->root);
+    const std::string path = registry_file_path();
+    if (path.empty()) return read(key{});  // nowhere to keep a file: nothing stored
+    const std::string target = resolve_links(path);
+    if (target.empty()) return status_io_failed;
+    std::shared_ptr<const key> root;
+    if (const int32_t status = read_current(target, root)) return status;
+    return read(*root);
+}
+
+int32_t change_registry(const std::function<int32_t(key& root, bool& changed)>& change) {
+    process_registry& process = state();
+    std::lock_guard<std::mutex> hold(process.guard);
+    open_transaction* transaction = process.transaction.get();
+    if (transaction == nullptr) return change_alone(current_target(), change);
+    if (!transaction->writable) return status_access_denied;
     bool changed = false;
-    const int32_t status = change(root, changed);
-    if (status != status_success || !changed) return status;
-    return replace_file(path, format_text(root));
+    const int32_t status = change(transaction->root, changed);
+    transaction->changed = transaction->changed || changed;
+    return status;
 }
 
 }  // namespace registry

@@ -1,32 +1,43 @@
-// The registry file on disk: where it is, who may write it, and the two ways to use it. Every
-// operation reads the file anew, so what one process commits the next one sees.
+// The registry this process's calls use: the tree of its open transaction, else the file itself,
+// read (through the cache) for every read and changed in a transaction of its own for every write.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "host/registry/key_tree.h"
 
 namespace registry {
 
-// $CLOUDSCAN_REGISTRY, else $XDG_STATE_HOME/cloudscan-config/registry.txt, else
-// ~/.local/state/cloudscan-config/registry.txt; looked up at every call. Empty when there is no
-// home directory to put it in.
-std::string registry_file_path();
+enum class transaction_kind {
+    update,    // the writer lock held from begin to end; commit writes the file once
+    snapshot,  // no lock and never written: a dry run's
+};
 
-// False when this process may not write the file: the file, or the directory that holds it (or
-// would hold it, the nearest existing one when it does not exist yet), is not writable.
-bool may_write(const std::string& path);
+// Begins this process's transaction on the registry file: one read of the file (and for an
+// update the writer lock, when this process may write the file at all), after which every
+// registry call of the process, on any thread, works on that tree in memory. 0, or the status
+// of the read (status_corrupt, status_access_denied, status_io_failed); status_busy when one is
+// open already.
+int32_t begin_transaction(transaction_kind kind);
+// Ends the open transaction. An update that changed something replaces the file once; one that
+// changed nothing writes nothing. A snapshot is never written (status_access_denied). Whatever
+// the status, the transaction is over and the lock released; on a failure the file is as it was.
+// status_invalid_parameter when none is open.
+int32_t commit_transaction();
+// Ends the open transaction without writing anything.
+int32_t abort_transaction();
 
-// Hands `read` the current tree under a shared lock. A missing file is an empty registry; a file
-// that cannot be read or parsed shows an empty one too (a broken file is reported on stderr).
-int32_t read_registry(const std::string& path, const std::function<int32_t(const key& root)>& read);
+// False when this process may not write the registry it uses (see may_write); an open
+// transaction decided it once at its beginning.
+bool may_write_registry();
 
-// One transaction: exclusive lock, fresh read, `change`, and when it reports a change a new file
-// written beside the old one, flushed to disk and renamed over it. The file is never written when
-// it cannot be parsed (status_corrupt) or this process may not write it (status_access_denied).
-int32_t change_registry(const std::string& path,
-                        const std::function<int32_t(key& root, bool& changed)>& change);
+// Hands `read` the current tree.
+int32_t read_registry(const std::function<int32_t(const key& root)>& read);
+
+// Lets `change` work on the current tree. Outside a transaction: under the writer lock, on a
+// fresh read, and when it reports a change the file replaced at once. The file is never written
+// when it cannot be read or parsed or this process may not write it (status_access_denied).
+int32_t change_registry(const std::function<int32_t(key& root, bool& changed)>& change);
 
 }  // namespace registry

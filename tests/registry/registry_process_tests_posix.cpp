@@ -1,10 +1,7 @@
 // The registry across processes: what one commits the next reads, concurrent writers lose
 // nothing, a file this process may not write refuses write access and keeps its bytes, and a
 // broken file is reported and left alone.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,74 +10,10 @@
 #include <vector>
 
 #include "tests/registry/registry_fixture.h"
-
-extern char** environ;
+#include "tests/registry/registry_process.h"
 
 namespace registry_test {
 namespace {
-
-struct outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-class Processes : public RegistryFile {
-protected:
-    // Starts the helper (optionally through another command such as setpriv) with stdout and
-    // stderr going to files of its own; `finish` waits for it.
-    pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
-        std::vector<std::string> command = prefix;
-        command.push_back(helper);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int serial = started++;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = output(serial, "out"), err = output(serial, "err");
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << argv[0];
-        serials[pid] = serial;
-        return pid;
-    }
-
-    outcome finish(pid_t pid) {
-        outcome result;
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-        result.out = read_text(output(serials[pid], "out"));
-        result.err = read_text(output(serials[pid], "err"));
-        return result;
-    }
-
-    outcome run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
-        return finish(start(arguments, prefix));
-    }
-
-    std::string output(int serial, const char* stream) const {
-        return (outputs / (std::to_string(serial) + '.' + stream)).string();
-    }
-
-    void SetUp() override {
-        RegistryFile::SetUp();
-        outputs = make_temporary_directory();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(outputs);
-        RegistryFile::TearDown();
-    }
-
-    std::string helper = REGISTRY_HELPER;
-    std::filesystem::path outputs;
-    int started = 0;
-    std::map<pid_t, int> serials;
-};
 
 TEST_F(Processes, AValueSetByOneProcessIsReadByTheNext) {
     ASSERT_EQ(run({"set", "software\\Halvex", "detect_level", "42"}).exit_code, 0);
@@ -153,33 +86,19 @@ TEST_F(Processes, ABrokenFileIsReportedAndLeftByteForByte) {
         EXPECT_EQ(write.err.rfind(where, 0), 0u) << write.err;
         EXPECT_EQ(std::count(write.err.begin(), write.err.end(), '\n'), 1) << write.err;
 
-        // Readers see nothing at all.
-        EXPECT_EQ(run({"open", "a", "20019"}).exit_code, 2);
+        // Readers are refused too: a damaged file never looks like missing values.
+        EXPECT_EQ(run({"open", "a", "20019"}).out, "status 1009\n");
         EXPECT_EQ(read_text(file), entry.text);
     }
 }
 
 TEST_F(Processes, AFileThisProcessMayNotWriteRefusesWriteAccessAndKeepsItsBytes) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the probe as the user nobody";
-    if (run({}, {"setpriv", "--version"}).exit_code != 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "needs setpriv";
-    // A directory the user nobody may enter but not write, holding root's 0644 file, and the
-    // helper with its library copied beside it so nobody can run them from there.
-    const auto place = make_temporary_directory();
-    ASSERT_EQ(::chmod(place.c_str(), 0755), 0);
-    file = place / "registry.txt";
-    ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1);
+    if (!share_with_nobody()) GTEST_SKIP() << "needs root and setpriv to run as the user nobody";
+    // Root's 0644 file in a directory nobody may not write.
     ASSERT_EQ(run({"set", "software\\Halvex\\Orvane\\OV_CLOUDSCAN", "detect_level", "3"}).exit_code, 0);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const auto tools = place / "tools";
-    std::filesystem::create_directory(tools);
-    std::filesystem::copy_file(REGISTRY_HELPER, tools / "registry_helper");
-    std::filesystem::copy_file(REGISTRY_LIBRARY, tools / std::filesystem::path(REGISTRY_LIBRARY).filename());
-    ASSERT_EQ(::chmod(tools.c_str(), 0755), 0);
-    helper = (tools / "registry_helper").string();
     const std::string before = read_text(file);
 
-    const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     const std::string key = "software\\Halvex\\Orvane\\OV_CLOUDSCAN";
     struct row {
         std::vector<std::string> arguments;
@@ -200,12 +119,11 @@ TEST_F(Processes, AFileThisProcessMayNotWriteRefusesWriteAccessAndKeepsItsBytes)
     };
     for (const auto& entry : rows) {
         SCOPED_TRACE(entry.arguments[0] + " " + entry.arguments[1] + " " + entry.arguments[2]);
-        const outcome probe = run(entry.arguments, nobody);
+        const outcome probe = run(entry.arguments, as_nobody);
         EXPECT_EQ(probe.exit_code, entry.status) << probe.err;
     }
-    EXPECT_EQ(run({"get", key, "detect_level"}, nobody).out, "3\n");
+    EXPECT_EQ(run({"get", key, "detect_level"}, as_nobody).out, "3\n");
     EXPECT_EQ(read_text(file), before);
-    std::filesystem::remove_all(place);
 }
 
 }  // namespace

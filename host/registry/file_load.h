@@ -1,0 +1,37 @@
+// Reading the registry file. Only a regular file is read: a FIFO, a device or a directory could
+// hang the reader or never end. A missing file is an empty registry; a file that cannot be read
+// or parsed is a status, never an empty tree.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "host/registry/key_tree.h"
+
+namespace registry {
+
+// What tells one version of the file from another without reading it: a change by rename gives
+// a new inode, one in place a new modification and change time.
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    bool operator==(const file_identity& other) const;
+};
+
+file_identity identity_of(const struct stat& info);
+
+// Reads and parses `target` (a path resolve_links gave) into the empty `root`, and says which
+// version of the file that was (`exists` false, identity untouched, for a missing file). 0;
+// status_access_denied when this process may not read it; status_corrupt when it cannot be
+// parsed (reported on stderr once per version) or is not a regular file; status_io_failed for
+// any other failure.
+int32_t load_registry_file(const std::string& target, key& root, bool& exists,
+                           file_identity& identity);
+
+}  // namespace registry

@@ -1,0 +1,24 @@
+// Writing the registry file: the whole new text goes to a temporary file in the same directory,
+// reaches the disk and replaces the file in one rename, so that a reader, or a process killed at
+// any moment, sees the old file or the new one, never a part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace registry {
+
+// Replaces `target` (a path resolve_links gave) with `text`; the caller holds the writer lock.
+// The temporary is unnamed until it is complete where the file system allows (otherwise it has an
+// unpredictable name, made with exclusive creation), owner-only until then, and gets the replaced
+// file's owner, group and permission bits (0666 less the umask for a new file). Nothing is
+// replaced on any failure: 0, status_access_denied, status_corrupt for a target that is not a
+// regular file, or status_io_failed (a full disk among them).
+int32_t replace_registry_file(const std::string& target, const std::string& text);
+
+// Removes the temporaries of `target` that a writer killed between naming its complete
+// temporary and renaming it left behind. Only for the holder of the writer lock: no other writer
+// is in that step then, so every temporary there is such a leftover.
+void remove_stale_temporaries(const std::string& target);
+
+}  // namespace registry

@@ -1,0 +1,84 @@
+#include "host/registry/read_cache.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+
+#include "host/registry/file_load.h"
+#include "host/registry/file_location.h"
+#include "host/registry/status.h"
+
+namespace registry {
+namespace {
+
+// A version of the file may be followed by another with the same identity while the clock that
+// stamps file times has not moved on: it advances in ticks (a few milliseconds), and on file
+// systems that keep whole seconds (their times show no nanoseconds) by a second or two; a freed
+// inode number is soon given again. A version is cached only once it is older than that, so an
+// edit made in the same tick is never mistaken for the version read.
+constexpr long fine_settle_nanoseconds = 50'000'000;
+constexpr long coarse_settle_nanoseconds = 2'000'000'000;
+
+struct cached_tree {
+    std::string target;
+    file_identity identity;
+    std::shared_ptr<const key> root;
+};
+
+struct read_cache {
+    std::mutex guard;
+    std::unique_ptr<cached_tree> entry;
+};
+
+read_cache& cache() {
+    static read_cache* kept = new read_cache;  // outlives every static destructor
+    return *kept;
+}
+
+bool settled(const file_identity& version, const struct timespec& read_at) {
+    const long long nanoseconds_per_second = 1'000'000'000;
+    const long long age = (read_at.tv_sec - version.changed.tv_sec) * nanoseconds_per_second +
+                          (read_at.tv_nsec - version.changed.tv_nsec);
+    const bool whole_seconds = version.changed.tv_nsec == 0 && version.modified.tv_nsec == 0;
+    return age > (whole_seconds ? coarse_settle_nanoseconds : fine_settle_nanoseconds);
+}
+
+}  // namespace
+
+int32_t read_current(const std::string& target, std::shared_ptr<const key>& root) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info {};
+    const bool present = ::stat(target.c_str(), &info) == 0;
+    if (!present && errno != ENOENT) return status_of_errno(errno);
+
+    read_cache& kept = cache();
+    std::lock_guard<std::mutex> hold(kept.guard);
+    if (present && kept.entry && kept.entry->target == target &&
+        kept.entry->identity == identity_of(info)) {
+        root = kept.entry->root;
+        return status_success;
+    }
+    auto fresh = std::make_shared<key>();
+    bool exists = false;
+    file_identity version;
+    const int32_t status = load_registry_file(target, *fresh, exists, version);
+    if (status != status_success) return status;
+    if (exists && settled(version, now)) {
+        kept.entry.reset(new cached_tree{target, version, fresh});
+    } else {
+        kept.entry.reset();
+    }
+    root = std::move(fresh);
+    return status_success;
+}
+
+void forget_cached() {
+    read_cache& kept = cache();
+    std::lock_guard<std::mutex> hold(kept.guard);
+    kept.entry.reset();
+}
+
+}  // namespace registry

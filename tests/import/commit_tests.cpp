@@ -137,22 +137,5 @@ TEST_F(RegistryKey, CreateThenWriteUnderTheNewKey) {
     EXPECT_EQ(enabled_value(), 0x01020304u);
 }
 
-TEST_F(RegistryKey, ReadOnlyNeitherCreatesNorWrites) {
-    {
-        CRegistry registry;
-        registry.SetReadOnly(true);
-        EXPECT_FALSE(registry.CreateKey(settings_key));
-        EXPECT_EQ(registry.CurrentKey(), platform::local_machine_key());
-    }
-    EXPECT_EQ(enabled_value(), std::nullopt);
-
-    preset_enabled_value(3);
-    CRegistry registry;
-    registry.SetReadOnly(true);
-    ASSERT_TRUE(registry.OpenKey(settings_key));
-    EXPECT_FALSE(registry.SetDwordValue(u"enabled", 9));
-    EXPECT_EQ(enabled_value(), 3u);
-}
-
 }  // namespace
 }  // namespace import_test

@@ -14,6 +14,7 @@
 
 #include "import/registry_key.h"
 #include "module/entry_points.h"
+#include "platform/registry.h"
 #include "tests/import/import_fixture.h"
 
 namespace import_test {
@@ -49,9 +50,11 @@ int import_as_nobody(const std::filesystem::path& document) {
         std::vector<std::u16string>{u"Failed to open registry key (software\\Halvex\\Orvane\\OV_CLOUDSCAN)\n"})
         return wrong_log_line;
     // Reading is still allowed, so only the write access of the import is refused.
-    CRegistry reader;
-    reader.SetReadOnly(true);
-    if (!reader.OpenKey(settings_key)) return read_only_open_refused;
+    HKEY reader = nullptr;
+    if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &reader) !=
+        platform::reg_success)
+        return read_only_open_refused;
+    platform::reg_close_key(reader);
     CRegistry writer;
     if (writer.OpenKey(settings_key)) return writable_open_granted;
     if (writer.CreateKey(settings_key)) return create_granted;

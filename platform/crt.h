@@ -25,7 +25,8 @@ int crt_wcsncpy_s(char16_t* dst, size_t dst_units, const char16_t* src, size_t c
 // _wcsdup: a runtime-heap copy, or null when memory is exhausted.
 char16_t* crt_wcsdup(const char16_t* text);
 
-// tolower in the "C" locale: only A-Z change.
-int crt_tolower(int c);
+// tolower in the "C" locale: only A-Z change, whatever locale the host process has set. The same
+// on every system, so it is defined once, here.
+constexpr int crt_tolower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 }  // namespace platform

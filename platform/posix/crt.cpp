@@ -85,8 +85,6 @@ uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base) {
     return negative ? static_cast<uint32_t>(0u - magnitude) : magnitude;
 }
 
-int crt_tolower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 int crt_wcsicmp(const char16_t* left, const char16_t* right) {
     for (;; ++left, ++right) {
         const int a = crt_tolower(*left);

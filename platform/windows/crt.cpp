@@ -3,7 +3,6 @@
 // default, are answered here with the results the contracts give.
 #include "platform/crt.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cwchar>
 
@@ -69,7 +68,5 @@ char16_t* crt_wcsdup(const char16_t* text) {
     if (fault_injected(fault_point::heap_alloc)) return nullptr;
     return reinterpret_cast<char16_t*>(_wcsdup(wide(text)));
 }
-
-int crt_tolower(int c) { return std::tolower(c); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The runtime's wide-string functions, with the results the module's rules rely on.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,17 @@ TEST(Crt, WcstoulNegativeOverflowSaturates) {
     EXPECT_EQ(platform::crt_wcstoul(u"-4294967296", nullptr, 10), 4294967295u);
 }
 
+// Whatever locale the host process has set: a Windows code page folds letters beyond ASCII.
 TEST(Crt, TolowerChangesOnlyAsciiLetters) {
-    for (int c = 0; c < 0x10000; ++c) {
-        const int expected = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        ASSERT_EQ(platform::crt_tolower(c), expected) << c;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", ".1252", "C.UTF-8"}) {
+        if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+        for (int c = 0; c < 0x10000; ++c) {
+            const int expected = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+            ASSERT_EQ(platform::crt_tolower(c), expected) << c << " in " << locale;
+        }
     }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Crt, Wcsicmp) {

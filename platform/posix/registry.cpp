@@ -21,10 +21,6 @@ int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void*
     return RegSetValueExW(key, name, 0, type, static_cast<const uint8_t*>(data), size);
 }
 
-int32_t reg_query_value(HKEY key, const char16_t* name, uint32_t* type, void* data, uint32_t* size) {
-    return RegQueryValueExW(key, name, nullptr, type, static_cast<uint8_t*>(data), size);
-}
-
 int32_t reg_close_key(HKEY key) { return RegCloseKey(key); }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "platform/faults.h"
 #include "platform/heap.h"
+#include "platform/windows/wide.h"
 
 // Declared by the runtime, not by MinGW's headers.
 extern "C" _invalid_parameter_handler __cdecl _set_thread_local_invalid_parameter_handler(
@@ -15,11 +16,6 @@ extern "C" _invalid_parameter_handler __cdecl _set_thread_local_invalid_paramete
 
 namespace platform {
 namespace {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-
-wchar_t* wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
-const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {}
 

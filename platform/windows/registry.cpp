@@ -4,13 +4,9 @@
 #include <windows.h>
 
 #include "platform/faults.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
-namespace {
-
-const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-}  // namespace
 
 int32_t reg_open_key(HKEY parent, const char16_t* sub_key, uint32_t access, HKEY* result) {
     return RegOpenKeyExW(parent, wide(sub_key), 0, access, result);
@@ -24,12 +20,6 @@ int32_t reg_create_key(HKEY parent, const char16_t* sub_key, uint32_t access, HK
 int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data, uint32_t size) {
     if (fault_injected(fault_point::registry_write)) return reg_access_denied;
     return RegSetValueExW(key, wide(name), 0, type, static_cast<const BYTE*>(data), size);
-}
-
-int32_t reg_query_value(HKEY key, const char16_t* name, uint32_t* type, void* data, uint32_t* size) {
-    static_assert(sizeof(DWORD) == sizeof(uint32_t));
-    return RegQueryValueExW(key, wide(name), nullptr, reinterpret_cast<DWORD*>(type),
-                            static_cast<BYTE*>(data), reinterpret_cast<DWORD*>(size));
 }
 
 int32_t reg_close_key(HKEY key) { return RegCloseKey(key); }

@@ -1,4 +1,6 @@
-# Fails unless LIBRARY's dynamic symbol table defines exactly the names in EXPECTED (sorted).
+# Fails unless LIBRARY's dynamic symbol table defines exactly the names in EXPECTED (sorted) and,
+# when IMPORT_PATTERN is given, the names it leaves undefined that match the pattern are exactly
+# those in IMPORTS (sorted).
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -15,4 +17,23 @@ endforeach()
 list(SORT names)
 if(NOT names STREQUAL "${EXPECTED}")
   message(FATAL_ERROR "${LIBRARY} defines: ${names}")
+endif()
+
+if(DEFINED IMPORT_PATTERN)
+  execute_process(COMMAND nm -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${table}")
+  set(imports)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    if(name MATCHES "${IMPORT_PATTERN}")
+      list(APPEND imports ${name})
+    endif()
+  endforeach()
+  list(SORT imports)
+  if(NOT imports STREQUAL "${IMPORTS}")
+    message(FATAL_ERROR "${LIBRARY} imports: ${imports}")
+  endif()
 endif()

@@ -1,6 +1,7 @@
 # What the Windows binaries import and export, read with objdump -p:
 # - cloudscan_config.dll exports exactly its three entry points, imports exactly korvel's seven
-#   functions from korvel.dll, and otherwise only advapi32, kernel32 and the Universal C Runtime;
+#   functions from korvel.dll and, of advapi32's registry functions, the four it calls, and
+#   otherwise only advapi32, kernel32 and the Universal C Runtime;
 # - korvel.dll exports exactly its seven functions and imports only the system and the UCRT;
 # - cloudscan-config.exe imports nothing but the system, the UCRT and korvel.dll;
 # none depends on msvcrt.dll or a MinGW runtime DLL (libstdc++, libgcc, winpthread).
@@ -8,6 +9,7 @@
 cmake_minimum_required(VERSION 3.20)
 set(korvel_names cfg_free_cloudscan_settings cfg_get_cloudscan_settings
     cfg_set_cloudscan_settings_to_key log_debug log_debug_fmt log_deinitialize log_initialize)
+set(module_registry_names RegCloseKey RegCreateKeyExW RegOpenKeyExW RegSetValueExW)
 set(system_and_ucrt "^(advapi32|kernel32|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
 set(failures "")
 
@@ -83,6 +85,10 @@ foreach(required advapi32.dll kernel32.dll korvel.dll)
   endif()
 endforeach()
 expect_same("cloudscan_config.dll imports from korvel.dll" "${module_from_korvel.dll}" "${korvel_names}")
+set(module_registry_imports "${module_from_advapi32.dll}")
+list(FILTER module_registry_imports INCLUDE REGEX "^Reg")
+expect_same("cloudscan_config.dll imports of registry functions" "${module_registry_imports}"
+            "${module_registry_names}")
 
 read_binary(${KORVEL} korvel)
 expect_same("korvel.dll exports" "${korvel_exports}" "${korvel_names}")

@@ -1,4 +1,5 @@
-// The runtime heap is the C library's; the host library uses the same one.
+// The runtime heap is the C library's on every system: the Universal C Runtime's on Windows, the
+// one the host library allocates from too.
 #include "platform/heap.h"
 
 #include <cstdlib>

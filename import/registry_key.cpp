@@ -14,8 +14,8 @@ CRegistry::~CRegistry() { Close(); }
 void CRegistry::Reset() { current_key_ = platform::local_machine_key(); }
 
 bool CRegistry::finish(int32_t status, HKEY previous_key) {
-    if (status != platform::reg_success) current_key_ = previous_key;
-    return status == platform::reg_success;
+    if (status != platform::status::success) current_key_ = previous_key;
+    return status == platform::status::success;
 }
 
 bool CRegistry::OpenKey(const char16_t* sub_key) {
@@ -31,7 +31,7 @@ bool CRegistry::CreateKey(const char16_t* sub_key) {
 bool CRegistry::SetDwordValue(const char16_t* name, uint32_t value) {
     // REG_DWORD is little-endian, as the value is in memory on every system the module runs on.
     return platform::reg_set_value(current_key_, name, platform::reg_dword, &value, sizeof value) ==
-           platform::reg_success;
+           platform::status::success;
 }
 
 void CRegistry::Close() {

@@ -1,9 +1,12 @@
-// The registry, in the shapes of RegOpenKeyExW and its family.
+// The registry, in the shapes of RegOpenKeyExW and its family; every call returns a Windows error
+// code (platform/status.h).
 // HKEY is declared exactly as the Windows headers declare it, so the same type crosses into the
 // host library on every system.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/status.h"
 
 struct HKEY__;
 typedef HKEY__* HKEY;
@@ -13,11 +16,6 @@ namespace platform {
 inline HKEY local_machine_key() {
     return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000002)));
 }
-
-constexpr int32_t reg_success = 0;
-constexpr int32_t reg_not_found = 2;
-constexpr int32_t reg_access_denied = 5;
-constexpr int32_t reg_more_data = 234;
 
 constexpr uint32_t key_read = 0x20019;
 constexpr uint32_t key_write = 0x20006;

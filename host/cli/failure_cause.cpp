@@ -104,13 +104,13 @@ std::string settings_key_cause(const std::string& registry_file) {
     HKEY key = nullptr;
     const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key,
                                                   platform::key_read | platform::key_write, &key);
-    if (status == platform::reg_success) {
+    if (status == platform::status::success) {
         platform::reg_close_key(key);
         return {};
     }
     const std::string key_name = std::string("the registry key ") + settings_key_name;
-    if (status == platform::reg_not_found) return key_name + " could neither be opened nor created";
-    if (status != platform::reg_access_denied) {
+    if (status == platform::status::not_found) return key_name + " could neither be opened nor created";
+    if (status != platform::status::access_denied) {
         return key_name + " could not be opened for writing (status " + std::to_string(status) +
                ")";
     }

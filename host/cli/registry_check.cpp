@@ -125,11 +125,11 @@ std::optional<std::string> registry_write_problem(const std::string& file) {
     HKEY key = nullptr;
     const int32_t status = platform::reg_open_key(platform::local_machine_key(), u"",
                                                   platform::key_read | platform::key_write, &key);
-    if (status == platform::reg_success) {
+    if (status == platform::status::success) {
         platform::reg_close_key(key);
         return std::nullopt;
     }
-    if (status != platform::reg_access_denied) {
+    if (status != platform::status::access_denied) {
         return "the import would fail: the registry cannot open " + file +
                " for writing (status " + std::to_string(status) + ")";
     }

@@ -9,11 +9,11 @@ int32_t read_dword(HKEY key, const char16_t* name, uint32_t& number) {
     uint32_t data = 0;
     uint32_t size = sizeof data;
     const int32_t status = platform::reg_query_value(key, name, &type, &data, &size);
-    if (status == platform::reg_more_data) return invalid_data;
-    if (status != platform::reg_success) return status;
-    if (type != platform::reg_dword || size != sizeof data) return invalid_data;
+    if (status == platform::status::more_data) return platform::status::invalid_data;
+    if (status != platform::status::success) return status;
+    if (type != platform::reg_dword || size != sizeof data) return platform::status::invalid_data;
     number = data;
-    return platform::reg_success;
+    return platform::status::success;
 }
 
 int32_t write_dword(HKEY key, const char16_t* name, uint32_t number) {
@@ -26,20 +26,20 @@ int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& 
         uint32_t type = 0;
         uint32_t size = 0;
         int32_t status = platform::reg_query_value(key, name, &type, nullptr, &size);
-        if (status != platform::reg_success && status != platform::reg_more_data) return status;
-        if (type != platform::reg_multi_sz) return invalid_data;
+        if (status != platform::status::success && status != platform::status::more_data) return status;
+        if (type != platform::reg_multi_sz) return platform::status::invalid_data;
         // Room for the bytes, rounded up to whole units, and two NULs that stay zero.
         const std::size_t units = (size + 1) / 2 + 2;
         heap_block<char16_t> fresh(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
-        if (!fresh) return out_of_memory;
+        if (!fresh) return platform::status::no_memory;
         status = platform::reg_query_value(key, name, &type, fresh.get(), &size);
-        if (status == platform::reg_more_data) continue;
-        if (status != platform::reg_success) return status;
-        if (type != platform::reg_multi_sz) return invalid_data;
+        if (status == platform::status::more_data) continue;
+        if (status != platform::status::success) return status;
+        if (type != platform::reg_multi_sz) return platform::status::invalid_data;
         block = std::move(fresh);
-        return platform::reg_success;
+        return platform::status::success;
     }
-    return platform::reg_more_data;
+    return platform::status::more_data;
 }
 
 int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items) {

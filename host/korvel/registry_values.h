@@ -12,9 +12,6 @@
 
 namespace korvel {
 
-constexpr int32_t invalid_data = 13;    // ERROR_INVALID_DATA: a value of another type or size
-constexpr int32_t out_of_memory = 8;    // ERROR_NOT_ENOUGH_MEMORY
-
 struct key_closer {
     void operator()(HKEY key) const { platform::reg_close_key(key); }
 };

@@ -91,14 +91,14 @@ std::vector<std::u16string> trusted_source_items(const cloudscan_settings& recor
 int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     heap_block<char16_t> block;
     const int32_t status = read_multi_string(key, trusted_sources_value, block);
-    if (status != platform::reg_success) return status;
+    if (status != platform::status::success) return status;
     const std::vector<std::u16string> items = items_of(block.get());
     const std::size_t count = items.size() / 2;  // a display name without its common name is dropped
     heap_block<trusted_source_entry> entries;
     if (count > 0) {
         entries.reset(static_cast<trusted_source_entry*>(
             platform::crt_calloc(count, sizeof(trusted_source_entry))));
-        if (!entries) return out_of_memory;
+        if (!entries) return platform::status::no_memory;
         for (std::size_t i = 0; i < count; ++i) {
             put_name(entries.get()[i].display_name, items[2 * i]);
             put_name(entries.get()[i].common_name, items[2 * i + 1]);
@@ -107,13 +107,13 @@ int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = entries.release();
     record.trusted_source_count = static_cast<uint32_t>(count);
-    return platform::reg_success;
+    return platform::status::success;
 }
 
 // Keeps the first failure; a value that is simply not there is no failure.
 void note(int32_t& result, int32_t status) {
-    if (result == platform::reg_success && status != platform::reg_success &&
-        status != platform::reg_not_found)
+    if (result == platform::status::success && status != platform::status::success &&
+        status != platform::status::not_found)
         result = status;
 }
 
@@ -121,7 +121,7 @@ int32_t fill_defaults(cloudscan_settings& record) {
     heap_block<char16_t> lists[std::size(list_fields)];
     for (std::size_t i = 0; i < std::size(list_fields); ++i) {
         lists[i] = make_block(default_list(list_fields[i].member));
-        if (!lists[i]) return out_of_memory;  // nothing changed yet
+        if (!lists[i]) return platform::status::no_memory;  // nothing changed yet
     }
     record.enabled = default_enabled;
     for (const auto& field : number_fields) record.*field.member = field.default_value;
@@ -132,24 +132,24 @@ int32_t fill_defaults(cloudscan_settings& record) {
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = nullptr;
     record.trusted_source_count = 0;
-    return platform::reg_success;
+    return platform::status::success;
 }
 
 int32_t overlay_stored(cloudscan_settings& record) {
     HKEY opened = nullptr;
     const int32_t status =
         platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &opened);
-    if (status == platform::reg_not_found) return platform::reg_success;  // nothing stored yet
-    if (status != platform::reg_success) return status;
+    if (status == platform::status::not_found) return platform::status::success;  // nothing stored yet
+    if (status != platform::status::success) return status;
     const unique_key key(opened);
-    int32_t result = platform::reg_success;
+    int32_t result = platform::status::success;
     note(result, read_dword(key.get(), enabled_value, record.enabled));
     for (const auto& field : number_fields) note(result, read_dword(key.get(), field.name, record.*field.member));
     for (const auto& field : list_fields) {
         heap_block<char16_t> block;
         const int32_t read = read_multi_string(key.get(), field.name, block);
         note(result, read);
-        if (read != platform::reg_success) continue;
+        if (read != platform::status::success) continue;
         platform::crt_free(record.*field.member);
         record.*field.member = block.release();
     }
@@ -161,7 +161,7 @@ int32_t overlay_stored(cloudscan_settings& record) {
 // never stored (a fresh registry, a partial import) reads as its default.
 int32_t fill_current(cloudscan_settings& record) {
     const int32_t status = fill_defaults(record);
-    if (status != platform::reg_success) return status;
+    if (status != platform::status::success) return status;
     return overlay_stored(record);
 }
 
@@ -184,10 +184,10 @@ extern "C" KORVEL_API int32_t cfg_get_cloudscan_settings(cloudscan_settings* rec
 extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_settings* record) {
     if (record == nullptr) return failed;
     try {
-        int32_t result = platform::reg_success;
+        int32_t result = platform::status::success;
         // Every value is attempted; the first failure is reported.
         auto keep = [&result](int32_t status) {
-            if (result == platform::reg_success) result = status;
+            if (result == platform::status::success) result = status;
         };
         for (const auto& field : number_fields) keep(write_dword(key, field.name, record->*field.member));
         for (const auto& field : list_fields)

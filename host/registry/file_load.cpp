@@ -9,7 +9,7 @@
 
 #include "host/registry/descriptor.h"
 #include "host/registry/file_location.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 #include "host/registry/text_format.h"
 
 namespace registry {
@@ -70,10 +70,10 @@ int32_t load_registry_file(const std::string& target, key& root, bool& exists,
     exists = false;
     // Non-blocking, so that opening a FIFO cannot hang; nothing but a regular file is read.
     descriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) return errno == ENOENT ? status_success : status_of_errno(errno);
+    if (!fd.valid()) return errno == ENOENT ? platform::status::success : status_of_errno(errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return status_of_errno(errno);
-    if (!S_ISREG(info.st_mode)) return status_corrupt;
+    if (!S_ISREG(info.st_mode)) return platform::status::corrupt;
     std::string text;
     if (!read_all(fd.get(), static_cast<std::size_t>(info.st_size), text)) return status_of_errno(errno);
     exists = true;
@@ -82,9 +82,9 @@ int32_t load_registry_file(const std::string& target, key& root, bool& exists,
     if (!parse_text(text, root, problem)) {
         report_broken(target, identity, problem);
         root = key{};
-        return status_corrupt;
+        return platform::status::corrupt;
     }
-    return status_success;
+    return platform::status::success;
 }
 
 }  // namespace registry

@@ -28,8 +28,8 @@ file_identity identity_of(const struct stat& info);
 
 // Reads and parses `target` (a path resolve_links gave) into the empty `root`, and says which
 // version of the file that was (`exists` false, identity untouched, for a missing file). 0;
-// status_access_denied when this process may not read it; status_corrupt when it cannot be
-// parsed (reported on stderr once per version) or is not a regular file; status_io_failed for
+// access_denied when this process may not read it; corrupt when it cannot be
+// parsed (reported on stderr once per version) or is not a regular file; io_failed for
 // any other failure.
 int32_t load_registry_file(const std::string& target, key& root, bool& exists,
                            file_identity& identity);

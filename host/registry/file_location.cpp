@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "host/registry/status.h"
+#include "platform/status.h"
 
 namespace registry {
 namespace {
@@ -98,8 +98,8 @@ int make_directories(const std::string& directory) {
 }
 
 int32_t status_of_errno(int error) {
-    return (error == EACCES || error == EPERM || error == EROFS) ? status_access_denied
-                                                                 : status_io_failed;
+    return (error == EACCES || error == EPERM || error == EROFS) ? platform::status::access_denied
+                                                                 : platform::status::io_failed;
 }
 
 }  // namespace registry

@@ -27,7 +27,8 @@ bool may_write(const std::string& target);
 // mkdir -p, private to the user as XDG asks of state directories. 0 or an errno.
 int make_directories(const std::string& directory);
 
-// The Windows status for a failed system call: 5 for a refusal, 1016 for anything else.
+// The Windows status for a failed system call: access_denied for a refusal, io_failed for
+// anything else.
 int32_t status_of_errno(int error);
 
 }  // namespace registry

@@ -13,7 +13,7 @@
 
 #include "host/registry/descriptor.h"
 #include "host/registry/file_location.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 
 namespace registry {
 namespace {
@@ -86,7 +86,7 @@ int32_t fill(int fd, const std::string& text, const struct stat* replaced, mode_
             return status_of_errno(errno);
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return status_of_errno(errno);
-    return status_success;
+    return platform::status::success;
 }
 
 // The temporary's name in the directory, removed again unless the rename took it.
@@ -117,11 +117,11 @@ int32_t create_named(int directory, const std::string& base, descriptor& fd, tem
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid()) {
             name.set(candidate);
-            return status_success;
+            return platform::status::success;
         }
         if (errno != EEXIST) return status_of_errno(errno);
     }
-    return status_io_failed;
+    return platform::status::io_failed;
 }
 
 // Gives the complete unnamed temporary a name of its own to rename from.
@@ -133,11 +133,11 @@ int32_t link_in(int fd, int directory, const std::string& base, temporary_name& 
             (errno == ENOENT &&
              ::linkat(fd, "", directory, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
             name.set(candidate);
-            return status_success;
+            return platform::status::success;
         }
         if (errno != EEXIST) return status_of_errno(errno);
     }
-    return status_io_failed;
+    return platform::status::io_failed;
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ int32_t replace_registry_file(const std::string& target, const std::string& text
     struct stat replaced {};
     const bool exists = ::fstatat(directory.get(), base.c_str(), &replaced, 0) == 0;
     if (!exists && errno != ENOENT) return status_of_errno(errno);
-    if (exists && !S_ISREG(replaced.st_mode)) return status_corrupt;
+    if (exists && !S_ISREG(replaced.st_mode)) return platform::status::corrupt;
     const mode_t mode = exists ? (replaced.st_mode & 07777) : new_file_mode();
 
     temporary_name name(directory.get());
@@ -168,7 +168,7 @@ int32_t replace_registry_file(const std::string& target, const std::string& text
     name.renamed();
     // The rename itself reaches the disk with the directory; not every file system can say so.
     (void)::fsync(directory.get());
-    return status_success;
+    return platform::status::success;
 }
 
 void remove_stale_temporaries(const std::string& target) {

@@ -12,8 +12,8 @@ namespace registry {
 // The temporary is unnamed until it is complete where the file system allows (otherwise it has an
 // unpredictable name, made with exclusive creation), owner-only until then, and gets the replaced
 // file's owner, group and permission bits (0666 less the umask for a new file). Nothing is
-// replaced on any failure: 0, status_access_denied, status_corrupt for a target that is not a
-// regular file, or status_io_failed (a full disk among them).
+// replaced on any failure: 0, access_denied, corrupt for a target that is not a
+// regular file, or io_failed (a full disk among them).
 int32_t replace_registry_file(const std::string& target, const std::string& text);
 
 // Removes the temporaries of `target` that a writer killed between naming its complete

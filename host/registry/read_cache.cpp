@@ -8,7 +8,7 @@
 
 #include "host/registry/file_load.h"
 #include "host/registry/file_location.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 
 namespace registry {
 namespace {
@@ -59,20 +59,20 @@ int32_t read_current(const std::string& target, std::shared_ptr<const key>& root
     if (present && kept.entry && kept.entry->target == target &&
         kept.entry->identity == identity_of(info)) {
         root = kept.entry->root;
-        return status_success;
+        return platform::status::success;
     }
     auto fresh = std::make_shared<key>();
     bool exists = false;
     file_identity version;
     const int32_t status = load_registry_file(target, *fresh, exists, version);
-    if (status != status_success) return status;
+    if (status != platform::status::success) return status;
     if (exists && settled(version, now)) {
         kept.entry.reset(new cached_tree{target, version, fresh});
     } else {
         kept.entry.reset();
     }
     root = std::move(fresh);
-    return status_success;
+    return platform::status::success;
 }
 
 void forget_cached() {

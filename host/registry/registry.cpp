@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "host/registry/key_tree.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 #include "host/registry/store.h"
 
 namespace registry {
@@ -87,9 +87,9 @@ int32_t without_exceptions(Call&& call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        return status_no_memory;
+        return platform::status::no_memory;
     } catch (...) {
-        return status_io_failed;
+        return platform::status::io_failed;
     }
 }
 
@@ -101,16 +101,16 @@ using namespace registry;
 extern "C" int32_t RegOpenKeyExW(HKEY parent, const char16_t* sub_key, uint32_t /*options*/,
                                  uint32_t access, HKEY* result) {
     return without_exceptions([&]() -> int32_t {
-        if (result == nullptr) return status_invalid_parameter;
+        if (result == nullptr) return platform::status::invalid_parameter;
         *result = nullptr;
         const auto base = handles().find(parent);
-        if (!base) return status_invalid_handle;
-        if (asks_for_write(access) && !may_write_registry()) return status_access_denied;
+        if (!base) return platform::status::invalid_handle;
+        if (asks_for_write(access) && !may_write_registry()) return platform::status::access_denied;
         key_path path = joined(base->path, sub_key);
         const int32_t status = read_registry([&](const key& root) {
-            return find_key(root, path) ? status_success : status_not_found;
+            return find_key(root, path) ? platform::status::success : platform::status::not_found;
         });
-        if (status == status_success) *result = handles().add({std::move(path), access});
+        if (status == platform::status::success) *result = handles().add({std::move(path), access});
         return status;
     });
 }
@@ -120,31 +120,31 @@ extern "C" int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_
                                    void* /*security_attributes*/, HKEY* result,
                                    uint32_t* disposition) {
     return without_exceptions([&]() -> int32_t {
-        if (result == nullptr || sub_key == nullptr) return status_invalid_parameter;
+        if (result == nullptr || sub_key == nullptr) return platform::status::invalid_parameter;
         *result = nullptr;
         const auto base = handles().find(parent);
-        if (!base) return status_invalid_handle;
-        if (asks_for_write(access) && !may_write_registry()) return status_access_denied;
+        if (!base) return platform::status::invalid_handle;
+        if (asks_for_write(access) && !may_write_registry()) return platform::status::access_denied;
         key_path path = joined(base->path, sub_key);
         // An existing key is only opened, so a process that may not write can still create-open it.
         bool created = false;
         int32_t status = read_registry([&](const key& root) {
-            return find_key(root, path) ? status_success : status_not_found;
+            return find_key(root, path) ? platform::status::success : platform::status::not_found;
         });
-        if (status == status_not_found) {
+        if (status == platform::status::not_found) {
             status = change_registry([&](key& root, bool& changed) {
-                if (find_key(root, path)) return status_success;
-                if ((base->access & key_create_sub_key) == 0) return status_access_denied;
+                if (find_key(root, path)) return platform::status::success;
+                if ((base->access & key_create_sub_key) == 0) return platform::status::access_denied;
                 key* current = &root;
                 for (const auto& name : path) current = current->child(name, true);
                 created = changed = true;
-                return status_success;
+                return platform::status::success;
             });
         }
-        if (status != status_success) return status;
+        if (status != platform::status::success) return status;
         if (disposition != nullptr) *disposition = created ? created_new_key : opened_existing_key;
         *result = handles().add({std::move(path), access});
-        return status_success;
+        return platform::status::success;
     });
 }
 
@@ -152,15 +152,15 @@ extern "C" int32_t RegSetValueExW(HKEY handle, const char16_t* name, uint32_t /*
                                   uint32_t type, const uint8_t* data, uint32_t size) {
     return without_exceptions([&]() -> int32_t {
         const auto opened = handles().find(handle);
-        if (!opened) return status_invalid_handle;
-        if ((opened->access & key_set_value) == 0) return status_access_denied;
-        if (data == nullptr && size != 0) return status_invalid_parameter;
+        if (!opened) return platform::status::invalid_handle;
+        if ((opened->access & key_set_value) == 0) return platform::status::access_denied;
+        if (data == nullptr && size != 0) return platform::status::invalid_parameter;
         std::vector<uint8_t> bytes(data, data + size);
         return change_registry([&](key& root, bool& changed) {
             key* target = find_key(root, opened->path);
-            if (target == nullptr) return status_key_deleted;
+            if (target == nullptr) return platform::status::key_deleted;
             changed = target->set_value(value_name(name), type, std::move(bytes));
-            return status_success;
+            return platform::status::success;
         });
     });
 }
@@ -169,32 +169,33 @@ extern "C" int32_t RegQueryValueExW(HKEY handle, const char16_t* name, uint32_t*
                                     uint32_t* type, uint8_t* data, uint32_t* size) {
     return without_exceptions([&]() -> int32_t {
         const auto opened = handles().find(handle);
-        if (!opened) return status_invalid_handle;
-        if (reserved != nullptr || (data != nullptr && size == nullptr)) return status_invalid_parameter;
-        if ((opened->access & key_query_value) == 0) return status_access_denied;
+        if (!opened) return platform::status::invalid_handle;
+        if (reserved != nullptr || (data != nullptr && size == nullptr))
+            return platform::status::invalid_parameter;
+        if ((opened->access & key_query_value) == 0) return platform::status::access_denied;
         return read_registry([&](const key& root) {
             const key* target = find_key(root, opened->path);
-            if (target == nullptr) return status_key_deleted;
+            if (target == nullptr) return platform::status::key_deleted;
             const value* found = target->find_value(value_name(name));
-            if (found == nullptr) return status_not_found;
+            if (found == nullptr) return platform::status::not_found;
             if (type != nullptr) *type = found->type;
-            if (size == nullptr) return status_success;
+            if (size == nullptr) return platform::status::success;
             const auto needed = static_cast<uint32_t>(found->data.size());
             // With no buffer the call only measures, as on Windows.
             if (data != nullptr && *size < needed) {
                 *size = needed;
-                return status_more_data;
+                return platform::status::more_data;
             }
             if (data != nullptr && needed != 0) std::memcpy(data, found->data.data(), needed);
             *size = needed;
-            return status_success;
+            return platform::status::success;
         });
     });
 }
 
 extern "C" int32_t RegCloseKey(HKEY handle) {
-    if (handle == platform::local_machine_key()) return status_success;
-    return handles().remove(handle) ? status_success : status_invalid_handle;
+    if (handle == platform::local_machine_key()) return platform::status::success;
+    return handles().remove(handle) ? platform::status::success : platform::status::invalid_handle;
 }
 
 extern "C" int32_t registry_begin_transaction(uint32_t kind) {
@@ -205,7 +206,7 @@ extern "C" int32_t registry_begin_transaction(uint32_t kind) {
         case registry_transaction_snapshot:
             return begin_transaction(transaction_kind::snapshot);
         default:
-            return status_invalid_parameter;
+            return platform::status::invalid_parameter;
         }
     });
 }

@@ -28,14 +28,16 @@ constexpr uint32_t registry_transaction_snapshot = 1;  // unlocked and never wri
 // Begins this process's one transaction: the registry file is read once (an update also waits
 // for the exclusive lock every writer of the file takes, when this process may write the file),
 // and from then on every registry call of the process, on any thread and through any handle,
-// works on that copy in memory. 0; 1009, 5 or 1016 when the file cannot be read (nothing is
-// then open); 170 when a transaction is open already; 87 for an unknown kind.
+// works on that copy in memory. Statuses as in platform/status.h: success; corrupt,
+// access_denied or io_failed when the file cannot be read (nothing is then open); busy when a
+// transaction is open already; invalid_parameter for an unknown kind.
 REGISTRY_API int32_t registry_begin_transaction(uint32_t kind);
 // Ends the transaction. An update that changed anything replaces the file once (one temporary
 // file, flushed, one rename); one that changed nothing writes nothing. A snapshot is not written
-// and gives 5. On a failure (5, 1016: a full disk among them) the file is as it was. The
-// transaction is over whatever the status; 87 when none is open.
+// and gives access_denied. On a failure (access_denied, io_failed: a full disk among them) the
+// file is as it was. The transaction is over whatever the status; invalid_parameter when none is
+// open.
 REGISTRY_API int32_t registry_commit_transaction(void);
-// Ends the transaction without writing anything; 87 when none is open.
+// Ends the transaction without writing anything; invalid_parameter when none is open.
 REGISTRY_API int32_t registry_abort_transaction(void);
 }

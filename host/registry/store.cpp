@@ -8,7 +8,7 @@
 #include "host/registry/file_location.h"
 #include "host/registry/file_replace.h"
 #include "host/registry/read_cache.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 #include "host/registry/text_format.h"
 #include "host/registry/writer_lock.h"
 
@@ -46,13 +46,13 @@ std::string current_target() {
 // changed anything.
 int32_t change_alone(const std::string& target,
                      const std::function<int32_t(key& root, bool& changed)>& change) {
-    if (target.empty()) return status_io_failed;
-    if (!may_write(target)) return status_access_denied;
+    if (target.empty()) return platform::status::io_failed;
+    if (!may_write(target)) return platform::status::access_denied;
     if (const int error = make_directories(directory_of(target))) return status_of_errno(error);
     std::unique_ptr<writer_lock> lock;
     if (const int32_t status = writer_lock::acquire(target, lock)) return status;
     // Checked again under the lock: the file may have changed hands since.
-    if (!may_write(target)) return status_access_denied;
+    if (!may_write(target)) return platform::status::access_denied;
     remove_stale_temporaries(target);
     key root;
     bool exists = false;
@@ -60,7 +60,7 @@ int32_t change_alone(const std::string& target,
     if (const int32_t status = load_registry_file(target, root, exists, version)) return status;
     bool changed = false;
     const int32_t status = change(root, changed);
-    if (status != status_success || !changed) return status;
+    if (status != platform::status::success || !changed) return status;
     const int32_t written = replace_registry_file(target, format_text(root));
     forget_cached();
     return written;
@@ -71,10 +71,10 @@ int32_t change_alone(const std::string& target,
 int32_t begin_transaction(transaction_kind kind) {
     process_registry& process = state();
     std::lock_guard<std::mutex> hold(process.guard);
-    if (process.transaction) return status_busy;
+    if (process.transaction) return platform::status::busy;
     auto transaction = std::make_unique<open_transaction>();
     transaction->target = current_target();
-    if (transaction->target.empty()) return status_io_failed;
+    if (transaction->target.empty()) return platform::status::io_failed;
     transaction->kind = kind;
     transaction->writable = may_write(transaction->target);
     if (kind == transaction_kind::update && transaction->writable) {
@@ -91,18 +91,18 @@ int32_t begin_transaction(transaction_kind kind) {
             load_registry_file(transaction->target, transaction->root, exists, version))
         return status;
     process.transaction = std::move(transaction);
-    return status_success;
+    return platform::status::success;
 }
 
 int32_t commit_transaction() {
     process_registry& process = state();
     std::lock_guard<std::mutex> hold(process.guard);
-    if (!process.transaction) return status_invalid_parameter;
+    if (!process.transaction) return platform::status::invalid_parameter;
     const std::unique_ptr<open_transaction> transaction = std::move(process.transaction);
-    if (transaction->kind == transaction_kind::snapshot) return status_access_denied;
-    if (!transaction->changed) return status_success;
+    if (transaction->kind == transaction_kind::snapshot) return platform::status::access_denied;
+    if (!transaction->changed) return platform::status::success;
     // Without the lock every change was refused; this only guards that rule.
-    if (!transaction->lock) return status_access_denied;
+    if (!transaction->lock) return platform::status::access_denied;
     const int32_t written = replace_registry_file(transaction->target, format_text(transaction->root));
     forget_cached();
     return written;
@@ -111,9 +111,9 @@ int32_t commit_transaction() {
 int32_t abort_transaction() {
     process_registry& process = state();
     std::lock_guard<std::mutex> hold(process.guard);
-    if (!process.transaction) return status_invalid_parameter;
+    if (!process.transaction) return platform::status::invalid_parameter;
     process.transaction.reset();
-    return status_success;
+    return platform::status::success;
 }
 
 bool may_write_registry() {
@@ -130,7 +130,7 @@ int32_t read_registry(const std::function<int32_t(const key& root)>& read) {
     const std::string path = registry_file_path();
     if (path.empty()) return read(key{});  // nowhere to keep a file: nothing stored
     const std::string target = resolve_links(path);
-    if (target.empty()) return status_io_failed;
+    if (target.empty()) return platform::status::io_failed;
     std::shared_ptr<const key> root;
     if (const int32_t status = read_current(target, root)) return status;
     return read(*root);
@@ -141,7 +141,7 @@ int32_t change_registry(const std::function<int32_t(key& root, bool& changed)>& 
     std::lock_guard<std::mutex> hold(process.guard);
     open_transaction* transaction = process.transaction.get();
     if (transaction == nullptr) return change_alone(current_target(), change);
-    if (!transaction->writable) return status_access_denied;
+    if (!transaction->writable) return platform::status::access_denied;
     bool changed = false;
     const int32_t status = change(transaction->root, changed);
     transaction->changed = transaction->changed || changed;

@@ -17,13 +17,13 @@ enum class transaction_kind {
 // Begins this process's transaction on the registry file: one read of the file (and for an
 // update the writer lock, when this process may write the file at all), after which every
 // registry call of the process, on any thread, works on that tree in memory. 0, or the status
-// of the read (status_corrupt, status_access_denied, status_io_failed); status_busy when one is
+// of the read (corrupt, access_denied, io_failed); busy when one is
 // open already.
 int32_t begin_transaction(transaction_kind kind);
 // Ends the open transaction. An update that changed something replaces the file once; one that
-// changed nothing writes nothing. A snapshot is never written (status_access_denied). Whatever
+// changed nothing writes nothing. A snapshot is never written (access_denied). Whatever
 // the status, the transaction is over and the lock released; on a failure the file is as it was.
-// status_invalid_parameter when none is open.
+// invalid_parameter when none is open.
 int32_t commit_transaction();
 // Ends the open transaction without writing anything.
 int32_t abort_transaction();
@@ -37,7 +37,7 @@ int32_t read_registry(const std::function<int32_t(const key& root)>& read);
 
 // Lets `change` work on the current tree. Outside a transaction: under the writer lock, on a
 // fresh read, and when it reports a change the file replaced at once. The file is never written
-// when it cannot be read or parsed or this process may not write it (status_access_denied).
+// when it cannot be read or parsed or this process may not write it (access_denied).
 int32_t change_registry(const std::function<int32_t(key& root, bool& changed)>& change);
 
 }  // namespace registry

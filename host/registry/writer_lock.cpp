@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "host/registry/file_location.h"
-#include "host/registry/status.h"
+#include "platform/status.h"
 
 namespace registry {
 namespace {
@@ -66,7 +66,7 @@ int32_t writer_lock::acquire(const std::string& target, std::unique_ptr<writer_l
             if (::unlink(lock_path.c_str()) != 0) return status_of_errno(errno);
             continue;
         }
-        if (!take(fd.get())) return status_io_failed;
+        if (!take(fd.get())) return platform::status::io_failed;
         // The lock counts only while the name still leads to the file locked: one removed or
         // replaced meanwhile would let another writer lock a different file.
         struct stat named {};
@@ -75,9 +75,9 @@ int32_t writer_lock::acquire(const std::string& target, std::unique_ptr<writer_l
             continue;
         if (registry_exists) follow_registry_file(fd.get(), opened, registry);
         lock.reset(new writer_lock(std::move(fd)));
-        return status_success;
+        return platform::status::success;
     }
-    return status_io_failed;
+    return platform::status::io_failed;
 }
 
 }  // namespace registry

@@ -17,7 +17,7 @@ namespace registry {
 class writer_lock {
 public:
     // Waits for the lock of `target` (a path resolve_links gave), creating the lock file when
-    // there is none. 0, or status_access_denied when this process may not open it.
+    // there is none. 0, or access_denied when this process may not open it.
     static int32_t acquire(const std::string& target, std::unique_ptr<writer_lock>& lock);
 
     writer_lock(const writer_lock&) = delete;

@@ -402,11 +402,11 @@ TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(platform::local_machine_key(), other_key, 0, nullptr, 0,
                               platform::key_write, nullptr, &key, nullptr),
-              platform::reg_success);
+              platform::status::success);
     const uint32_t kept = 0x5eed;
     ASSERT_EQ(RegSetValueExW(key, u"kept", 0, platform::reg_dword,
                              reinterpret_cast<const uint8_t*>(&kept), sizeof kept),
-              platform::reg_success);
+              platform::status::success);
     RegCloseKey(key);
 
     for (int round = 0; round < 8; ++round) {
@@ -432,13 +432,13 @@ TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
         HKEY firewall = nullptr;
         ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), other_key, 0, platform::key_read,
                                 &firewall),
-                  platform::reg_success);
+                  platform::status::success);
         uint32_t value = 0;
         uint32_t size = sizeof value;
         uint32_t type = 0;
         EXPECT_EQ(RegQueryValueExW(firewall, u"kept", nullptr, &type,
                                    reinterpret_cast<uint8_t*>(&value), &size),
-                  platform::reg_success);
+                  platform::status::success);
         EXPECT_EQ(value, kept);
         RegCloseKey(firewall);
     }

@@ -141,14 +141,15 @@ const korvel_double::stored_settings& ImportTest::stored() {
 std::optional<uint32_t> ImportTest::enabled_value() {
     HKEY key = nullptr;
     if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &key) !=
-        platform::reg_success)
+        platform::status::success)
         return std::nullopt;
     uint32_t type = 0;
     uint32_t data = 0;
     uint32_t size = sizeof data;
     const int32_t status = platform::reg_query_value(key, u"enabled", &type, &data, &size);
     platform::reg_close_key(key);
-    if (status != platform::reg_success || type != platform::reg_dword || size != sizeof data) return std::nullopt;
+    if (status != platform::status::success || type != platform::reg_dword || size != sizeof data)
+        return std::nullopt;
     return data;
 }
 
@@ -156,9 +157,9 @@ void ImportTest::preset_enabled_value(uint32_t value) {
     HKEY key = nullptr;
     ASSERT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_key,
                                        platform::key_read | platform::key_write, &key),
-              platform::reg_success);
+              platform::status::success);
     EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &value, sizeof value),
-              platform::reg_success);
+              platform::status::success);
     platform::reg_close_key(key);
 }
 

@@ -52,7 +52,7 @@ int import_as_nobody(const std::filesystem::path& document) {
     // Reading is still allowed, so only the write access of the import is refused.
     HKEY reader = nullptr;
     if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &reader) !=
-        platform::reg_success)
+        platform::status::success)
         return read_only_open_refused;
     platform::reg_close_key(reader);
     CRegistry writer;

@@ -76,7 +76,7 @@ HKEY settings_key_handle() {
     HKEY key = nullptr;
     EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_key,
                                        platform::key_read | platform::key_write, &key),
-              platform::reg_success);
+              platform::status::success);
     return key;
 }
 
@@ -98,7 +98,7 @@ void store(const settings& wanted) {
     const HKEY key = settings_key_handle();
     EXPECT_EQ(cfg_set_cloudscan_settings_to_key(key, &record), 0);
     EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &wanted.enabled, sizeof wanted.enabled),
-              platform::reg_success);
+              platform::status::success);
     platform::reg_close_key(key);
     cfg_free_cloudscan_settings(&record);
 }

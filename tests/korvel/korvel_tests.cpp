@@ -202,7 +202,7 @@ TEST_F(Korvel, SetNeverWritesEnabledAndGetReadsTheModulesValue) {
     ASSERT_EQ(cfg_set_cloudscan_settings_to_key(settings_key(), &stored), 0);
     std::vector<uint8_t> data;
     uint32_t type = 0;
-    EXPECT_EQ(query(u"enabled", data, type), platform::reg_not_found);
+    EXPECT_EQ(query(u"enabled", data, type), platform::status::not_found);
 
     store_dword(u"enabled", 0);  // as the module's commit writes it
     ASSERT_EQ(cfg_set_cloudscan_settings_to_key(settings_key(), &stored), 0);

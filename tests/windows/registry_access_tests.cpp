@@ -58,13 +58,13 @@ TEST_F(ReadOnlySettingsKey, OpenAndCreateWithWriteAccessAreRefused) {
     HKEY key = nullptr;
     EXPECT_EQ(platform::reg_open_key(platform::local_machine_key(), u"software\\Halvex\\Orvane\\OV_CLOUDSCAN",
                                      read_write, &key),
-              platform::reg_access_denied);
+              platform::status::access_denied);
     EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), u"software\\Halvex\\Orvane\\OV_CLOUDSCAN",
                                        read_write, &key),
-              platform::reg_access_denied);
+              platform::status::access_denied);
     ASSERT_EQ(platform::reg_open_key(platform::local_machine_key(), u"software\\Halvex\\Orvane\\OV_CLOUDSCAN",
                                      platform::key_read, &key),
-              platform::reg_success)
+              platform::status::success)
         << "reading is still allowed";
     platform::reg_close_key(key);
 }

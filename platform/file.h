@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/error.h"
+
 namespace platform {
 
-// Reads the whole file into `contents`. False when it cannot be opened or read.
-bool read_whole_file(const char* path, std::string& contents);
+// Reads the whole file into `contents`; on failure, why it cannot be opened or read.
+outcome read_whole_file(const char* path, std::string& contents);
 
 // A file read once and then, perhaps, replaced: its name is resolved once, when it is read, and
 // the replacement goes to that very file. What the read resolved is kept: the directory, opened,
@@ -23,9 +25,9 @@ public:
     loaded_file(const loaded_file&) = delete;
     loaded_file& operator=(const loaded_file&) = delete;
 
-    // Reads the regular file `path` names into `contents` and keeps what it resolved to. False
-    // when it cannot be opened or read; then there is nothing to replace.
-    bool read(const char* path, std::string& contents);
+    // Reads the regular file `path` names into `contents` and keeps what it resolved to. On
+    // failure (why it cannot be opened or read) there is nothing to replace.
+    outcome read(const char* path, std::string& contents);
 
     // Replaces the file that was read with what `write` puts into the stream it is handed. The
     // bytes go to a temporary file in the same directory that vanishes with the process until
@@ -37,9 +39,9 @@ public:
     // be kept the replacement is refused rather than handing the file to another owner). A file
     // that was not read, that is gone, that is read-only (on POSIX: no write bit for anyone) or
     // that this process may not write, is refused: nothing is ever created. `write` returns
-    // false to abandon the replacement. On any failure no temporary file is left and false is
-    // returned.
-    bool replace(const std::function<bool(std::FILE* stream)>& write);
+    // false to abandon the replacement. On any failure no temporary file is left and the outcome
+    // says why (a file that is gone or was put in the original's place: not_found).
+    outcome replace(const std::function<bool(std::FILE* stream)>& write);
 
 private:
     struct origin;  // what the read resolved, as each system knows it

@@ -35,6 +35,38 @@ private:
     int fd_;
 };
 
+// errno as the seam's error kind: the one translation of this backend.
+outcome errno_outcome(int error) {
+    switch (error) {
+    case 0:
+        return outcome::failure(error_kind::other, 0);
+    case ENOENT:
+    case ENOTDIR:
+        return outcome::failure(error_kind::not_found, error);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return outcome::failure(error_kind::access_denied, error);
+    case EISDIR:
+        return outcome::failure(error_kind::is_directory, error);
+    case ENOSPC:
+    case EDQUOT:
+        return outcome::failure(error_kind::no_space, error);
+    case ENAMETOOLONG:
+        return outcome::failure(error_kind::name_too_long, error);
+    default:
+        return outcome::failure(error_kind::other, error);
+    }
+}
+
+outcome last_error() { return errno_outcome(errno); }
+
+// A file that is gone, or another one in its place, is not the file that was read.
+outcome not_the_file_read() { return errno_outcome(ENOENT); }
+
+// What is not a regular file cannot be read as a document.
+outcome not_a_regular_file(const struct stat& info) { return errno_outcome(S_ISDIR(info.st_mode) ? EISDIR : EINVAL); }
+
 struct stream_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -65,7 +97,7 @@ ssize_t write_cookie(void* cookie, const char* data, size_t size) {
 int close_cookie(void*) { return 0; }  // the descriptor is closed by its owner
 
 // Reads the open regular file `info` describes into `contents`.
-bool read_descriptor(int fd, const struct stat& info, std::string& contents) {
+outcome read_descriptor(int fd, const struct stat& info, std::string& contents) {
     // Read straight into the string, sized from the file: one copy of the bytes, no staging
     // buffer. The spare capacity lets a caller pad the text without reallocating it. A file that
     // grows while it is read is followed to its end; one that shrinks is cut where reading ends.
@@ -82,7 +114,7 @@ bool read_descriptor(int fd, const struct stat& info, std::string& contents) {
         const ssize_t n = filled ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return last_error();
         }
         if (n == 0) break;
         if (filled) bytes.append(more, static_cast<std::size_t>(n));
@@ -90,7 +122,7 @@ bool read_descriptor(int fd, const struct stat& info, std::string& contents) {
     }
     bytes.resize(done);
     contents = std::move(bytes);
-    return true;
+    return outcome::success();
 }
 
 // Non-blocking, so that a FIFO or device cannot hang the open; only a regular file is read.
@@ -133,25 +165,25 @@ public:
     temporary_file(const temporary_file&) = delete;
     temporary_file& operator=(const temporary_file&) = delete;
 
-    bool create() {
+    outcome create() {
         if (!fault_injected(fault_point::file_unnamed)) {
             file_.reset(::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-            if (file_.get() >= 0) return true;
+            if (file_.get() >= 0) return outcome::success();
             // Only a file system (or kernel) without unnamed files gets a named one; any other
             // refusal (permission, space, a read-only file system) would refuse that too.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
         }
         for (int attempt = 0; attempt < name_attempts; ++attempt) {
             std::string name;
-            if (!random_name(name)) return false;
+            if (!random_name(name)) return last_error();
             file_.reset(::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file_.get() >= 0) {
                 name_ = std::move(name);
-                return true;
+                return outcome::success();
             }
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) return last_error();
         }
-        return false;
+        return errno_outcome(EEXIST);
     }
 
     int fd() const { return file_.get(); }
@@ -160,31 +192,34 @@ public:
     // only now, and nothing else happens between the link and the rename: a process killed
     // between the two is the only way the new contents can stay behind under a temporary name.
     // The descriptor is closed after the rename: the flush before it made the data durable.
-    bool rename_over(const char* target) {
-        if (name_.empty() && !link_unnamed()) return false;
-        if (::renameat(directory_, name_.c_str(), directory_, target) != 0) return false;
+    outcome rename_over(const char* target) {
+        if (name_.empty()) {
+            const outcome linked = link_unnamed();
+            if (!linked) return linked;
+        }
+        if (::renameat(directory_, name_.c_str(), directory_, target) != 0) return last_error();
         renamed_ = true;
         file_.reset(-1);
-        return true;
+        return outcome::success();
     }
 
 private:
     // A name for the unnamed file, so that it can be renamed. Linking by the descriptor itself
     // needs a capability; /proc's link to the open file serves everyone else.
-    bool link_unnamed() {
+    outcome link_unnamed() {
         const std::string by_proc = "/proc/self/fd/" + std::to_string(file_.get());
         for (int attempt = 0; attempt < name_attempts; ++attempt) {
             std::string name;
-            if (!random_name(name)) return false;
+            if (!random_name(name)) return last_error();
             if (::linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
                 (errno != EEXIST &&
                  ::linkat(AT_FDCWD, by_proc.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
                 name_ = std::move(name);
-                return true;
+                return outcome::success();
             }
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) return last_error();
         }
-        return false;
+        return errno_outcome(EEXIST);
     }
 
     int directory_;
@@ -194,28 +229,31 @@ private:
 };
 
 // Writes the new contents into the open temporary file and makes them durable, with the
-// original's owner, group and permission bits; false on the first failure.
-bool fill_temporary(int fd, const struct stat& original, const std::function<bool(std::FILE* stream)>& write) {
+// original's owner, group and permission bits; the first failure is the outcome.
+outcome fill_temporary(int fd, const struct stat& original, const std::function<bool(std::FILE* stream)>& write) {
     int cookie_fd = fd;
     bool written = false;
+    errno = 0;  // a write the caller abandons without a failing call has no code of its own
     {
         const cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
         std::unique_ptr<std::FILE, stream_closer> stream(::fopencookie(&cookie_fd, "w", functions));
-        if (!stream) return false;
+        if (!stream) return last_error();
         written = write(stream.get()) && std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;
+        const int write_error = errno;
         written = std::fclose(stream.release()) == 0 && written;
+        if (!written) return errno_outcome(write_error != 0 ? write_error : errno);
     }
-    if (!written) return false;
     // Who may read and write the file stays as it was. The owner goes first: changing it clears
     // set-user-ID and set-group-ID bits, which the mode then restores.
     struct stat created;
-    if (::fstat(fd, &created) != 0) return false;
+    if (::fstat(fd, &created) != 0) return last_error();
     if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
         ::fchown(fd, original.st_uid, original.st_gid) != 0) {
-        return false;
+        return last_error();
     }
-    if (::fchmod(fd, original.st_mode & 07777) != 0) return false;
-    return !fault_injected(fault_point::file_flush) && ::fsync(fd) == 0;
+    if (::fchmod(fd, original.st_mode & 07777) != 0) return last_error();
+    if (fault_injected(fault_point::file_flush)) return errno_outcome(EIO);
+    return ::fsync(fd) == 0 ? outcome::success() : last_error();
 }
 
 }  // namespace
@@ -239,57 +277,62 @@ struct loaded_file::origin {
 loaded_file::loaded_file() = default;
 loaded_file::~loaded_file() = default;
 
-bool read_whole_file(const char* path, std::string& contents) {
+outcome read_whole_file(const char* path, std::string& contents) {
     descriptor file(::open(path, read_flags));
-    if (file.get() < 0) return false;
+    if (file.get() < 0) return last_error();
     struct stat info;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(file.get(), &info) != 0) return last_error();
+    if (!S_ISREG(info.st_mode)) return not_a_regular_file(info);
     return read_descriptor(file.get(), info, contents);
 }
 
-bool loaded_file::read(const char* path, std::string& contents) {
+outcome loaded_file::read(const char* path, std::string& contents) {
     origin_.reset();
     const std::string target = resolve_target(path);
     const auto slash = target.rfind('/');  // the resolved path is absolute
-    if (slash == std::string::npos) return false;
+    if (slash == std::string::npos) return last_error();
     auto found = std::make_unique<origin>();
     // Only a path to look things up by: the directory need not be readable, as before.
     found->directory.reset(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (found->directory.get() < 0) return false;
+    if (found->directory.get() < 0) return last_error();
     found->name = target.substr(slash + 1);
     // The name resolved to a file, not a link: one that has become a link since is not followed.
     found->file.reset(::openat(found->directory.get(), found->name.c_str(), read_flags | O_NOFOLLOW));
-    if (found->file.get() < 0) return false;
-    if (::fstat(found->file.get(), &found->identity) != 0 || !S_ISREG(found->identity.st_mode)) return false;
-    if (!read_descriptor(found->file.get(), found->identity, contents)) return false;
+    if (found->file.get() < 0) return last_error();
+    if (::fstat(found->file.get(), &found->identity) != 0) return last_error();
+    if (!S_ISREG(found->identity.st_mode)) return not_a_regular_file(found->identity);
+    const outcome read = read_descriptor(found->file.get(), found->identity, contents);
+    if (!read) return read;
     origin_ = std::move(found);
-    return true;
+    return outcome::success();
 }
 
-bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
-    if (!origin_ || !origin_->name_still_refers_to_file()) return false;
+outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
+    if (!origin_ || !origin_->name_still_refers_to_file()) return not_the_file_read();
     const int directory = origin_->directory.get();
     // Owner, group and mode as they are now, not as they were when the file was read.
     struct stat current;
-    if (::fstat(origin_->file.get(), &current) != 0) return false;
+    if (::fstat(origin_->file.get(), &current) != 0) return last_error();
     // A file that no one may write is read-only, to root as well, as Windows treats its
     // read-only files.
-    if ((current.st_mode & 0222) == 0) return false;
+    if ((current.st_mode & 0222) == 0) return errno_outcome(EACCES);
     // Renaming needs only the directory's permission; the file's own is honoured as well, for the
     // effective user as an in-place write would be.
-    if (::faccessat(directory, origin_->name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    if (::faccessat(directory, origin_->name.c_str(), W_OK, AT_EACCESS) != 0) return last_error();
 
     temporary_file temporary(directory);
-    if (!temporary.create() || !fill_temporary(temporary.fd(), current, write)) return false;
-    if (fault_injected(fault_point::file_rename) || !origin_->name_still_refers_to_file() ||
-        !temporary.rename_over(origin_->name.c_str())) {
-        return false;
-    }
+    outcome step = temporary.create();
+    if (step) step = fill_temporary(temporary.fd(), current, write);
+    if (!step) return step;
+    if (fault_injected(fault_point::file_rename)) return errno_outcome(EIO);
+    if (!origin_->name_still_refers_to_file()) return not_the_file_read();
+    step = temporary.rename_over(origin_->name.c_str());
+    if (!step) return step;
     // Make the rename itself durable; the file is already replaced, so a failure here is not one
     // of the replacement.
     descriptor synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (synced.get() >= 0) ::fsync(synced.get());
-    return true;
+    return outcome::success();
 }
 
 }  // namespace platform

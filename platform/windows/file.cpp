@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/status.h"
 
 namespace platform {
 namespace {
@@ -48,6 +49,12 @@ public:
 private:
     HANDLE handle_;
 };
+
+// GetLastError as the seam's error kind: the Windows codes' one translation (platform/error.h).
+outcome last_error() { return windows_outcome(static_cast<int32_t>(GetLastError())); }
+
+// A file that is gone, or another one in its place, is not the file that was read.
+outcome not_the_file_read() { return windows_outcome(status::not_found); }
 
 struct stream_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
@@ -142,46 +149,48 @@ constexpr std::size_t write_piece = 4096;
 // CR LF on Windows). The stream is a file that the system deletes when it is closed, or when the
 // process dies; its bytes are then written to the replacement piece by piece, each write through
 // the fault seam, as the POSIX side's stream writes do.
-bool staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
-                  std::string& bytes) {
+outcome staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
+                     std::string& bytes) {
     std::wstring path;
     const HANDLE file = create_temporary(directory, GENERIC_READ | GENERIC_WRITE | DELETE,
                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return last_error();
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_TEXT);
     if (descriptor < 0) {
         CloseHandle(file);
-        return false;
+        return windows_outcome(status::no_memory);
     }
     std::unique_ptr<std::FILE, stream_closer> stream(_fdopen(descriptor, "w+"));
     if (!stream) {
         _close(descriptor);
-        return false;
+        return windows_outcome(status::no_memory);
     }
-    if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return false;
+    SetLastError(0);  // a write the caller abandons without a failing call has no code of its own
+    if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return last_error();
     // Read back below the runtime, so the bytes stay as the text mode wrote them.
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return last_error();
     bytes.clear();
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
-        if (read == 0) return true;
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return last_error();
+        if (read == 0) return outcome::success();
         bytes.append(buffer, read);
     }
 }
 
 // Writes the bytes to the open file piece by piece and flushes them to disk.
-bool write_durably(HANDLE file, const std::string& bytes) {
+outcome write_durably(HANDLE file, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
         DWORD put = 0;
-        if (fault_injected(fault_point::file_write) || !WriteFile(file, bytes.data() + done, piece, &put, nullptr) ||
-            put != piece)
-            return false;
+        if (fault_injected(fault_point::file_write)) return windows_outcome(status::disk_full);
+        if (!WriteFile(file, bytes.data() + done, piece, &put, nullptr)) return last_error();
+        if (put != piece) return windows_outcome(status::disk_full);
         done += put;
     }
-    return !fault_injected(fault_point::file_flush) && FlushFileBuffers(file) != FALSE;
+    if (fault_injected(fault_point::file_flush) || FlushFileBuffers(file) == FALSE) return last_error();
+    return outcome::success();
 }
 
 }  // namespace
@@ -223,22 +232,33 @@ loaded_file::~loaded_file() = default;
 
 namespace {
 
-bool read_handle(HANDLE file, std::string& contents) {
+outcome read_handle(HANDLE file, std::string& contents) {
     contents.clear();
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
-        if (read == 0) return true;
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return last_error();
+        if (read == 0) return outcome::success();
         contents.append(buffer, read);
     }
 }
 
-HANDLE open_for_reading(const char* path) {
+// The regular file `path` names, opened for reading; `why` says why there is none.
+HANDLE open_for_reading(const char* path, outcome& why) {
     const HANDLE file =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_error();
+        // A directory is refused as access denied; the name says what it really is.
+        const DWORD attributes = GetFileAttributesA(path);
+        if (why.kind == error_kind::access_denied && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            why.kind = error_kind::is_directory;
+        return INVALID_HANDLE_VALUE;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
+        why = windows_outcome(status::access_denied);
         return INVALID_HANDLE_VALUE;
     }
     return file;
@@ -246,19 +266,22 @@ HANDLE open_for_reading(const char* path) {
 
 }  // namespace
 
-bool read_whole_file(const char* path, std::string& contents) {
-    const handle_owner file(open_for_reading(path));
-    return file.valid() && read_handle(file.get(), contents);
+outcome read_whole_file(const char* path, std::string& contents) {
+    outcome why;
+    const handle_owner file(open_for_reading(path, why));
+    return file.valid() ? read_handle(file.get(), contents) : why;
 }
 
-bool loaded_file::read(const char* path, std::string& contents) {
+outcome loaded_file::read(const char* path, std::string& contents) {
     origin_.reset();
-    const handle_owner file(open_for_reading(path));
+    outcome why;
+    const handle_owner file(open_for_reading(path, why));
+    if (!file.valid()) return why;
     auto found = std::make_unique<origin>();
     std::wstring target;
-    if (!file.valid() || !identify(file.get(), found->identity) || !final_path(file.get(), target)) return false;
+    if (!identify(file.get(), found->identity) || !final_path(file.get(), target)) return last_error();
     const auto slash = target.find_last_of(L'\\');
-    if (slash == std::wstring::npos) return false;
+    if (slash == std::wstring::npos) return windows_outcome(status::invalid_name);
     found->name = target.substr(slash + 1);
     // Opened to list it and shared for reading and writing only: while it is open, the directory
     // cannot be renamed or deleted, so the names taken from it later lead back to it. (A handle
@@ -270,18 +293,20 @@ bool loaded_file::read(const char* path, std::string& contents) {
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (found->directory.valid() || GetLastError() != ERROR_ACCESS_DENIED) break;
     }
+    if (!found->directory.valid()) return last_error();
     // The directory opened must be the one holding the file read.
-    if (!found->directory.valid() || !found->name_still_refers_to_file() || !read_handle(file.get(), contents))
-        return false;
+    if (!found->name_still_refers_to_file()) return not_the_file_read();
+    const outcome read = read_handle(file.get(), contents);
+    if (!read) return read;
     origin_ = std::move(found);
-    return true;
+    return outcome::success();
 }
 
-bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
-    if (!origin_) return false;
+outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
+    if (!origin_) return not_the_file_read();
     std::wstring directory;
     std::wstring target;
-    if (!final_path(origin_->directory.get(), directory) || !origin_->file_path(target)) return false;
+    if (!final_path(origin_->directory.get(), directory) || !origin_->file_path(target)) return last_error();
 
     std::unique_ptr<void, local_freer> access_rules;
     {
@@ -290,8 +315,9 @@ bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
         file_identity current;
         const handle_owner original(
             origin_->open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
+        if (!original.valid()) return GetLastError() == ERROR_SUCCESS ? not_the_file_read() : last_error();
         // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
-        if (!original.valid() || (current.attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+        if ((current.attributes & FILE_ATTRIBUTE_READONLY) != 0) return windows_outcome(status::access_denied);
         // The replacement takes over the original's access rules, as the POSIX side keeps its mode;
         // a volume without them (FAT, some shares) has none to keep.
         DWORD volume_flags = 0;
@@ -299,39 +325,47 @@ bool loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
             volume_flags = 0;
         if ((volume_flags & FILE_PERSISTENT_ACLS) != 0) {
             PSECURITY_DESCRIPTOR descriptor = nullptr;
-            if (GetSecurityInfo(original.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                                nullptr, &descriptor) != ERROR_SUCCESS)
-                return false;
+            const DWORD got = GetSecurityInfo(original.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, nullptr, nullptr, &descriptor);
+            if (got != ERROR_SUCCESS) return windows_outcome(static_cast<int32_t>(got));
             access_rules.reset(descriptor);
         }
     }
 
     std::string bytes;
-    if (!staged_bytes(directory, write, bytes)) return false;
+    const outcome staged = staged_bytes(directory, write, bytes);
+    if (!staged) return staged;
 
     // Deleted when closed unless renamed: set pending at once, so that a process that dies takes
     // it along, and cleared only just before the rename.
     std::wstring temporary_path;
     handle_owner temporary(
         create_temporary(directory, GENERIC_WRITE | DELETE | WRITE_DAC, FILE_ATTRIBUTE_NORMAL, temporary_path));
-    if (!temporary.valid()) return false;
-    bool replaced = set_delete_pending(temporary.get(), true) && write_durably(temporary.get(), bytes) &&
-                    (!access_rules || SetKernelObjectSecurity(temporary.get(), DACL_SECURITY_INFORMATION,
-                                                              access_rules.get()) != FALSE);
-    if (replaced) replaced = !fault_injected(fault_point::file_rename) && origin_->name_still_refers_to_file();
-    replaced = replaced && set_delete_pending(temporary.get(), false) && rename_over(temporary.get(), target);
+    if (!temporary.valid()) return last_error();
+    const outcome replaced = [&] {
+        if (!set_delete_pending(temporary.get(), true)) return last_error();
+        const outcome written = write_durably(temporary.get(), bytes);
+        if (!written) return written;
+        if (access_rules &&
+            SetKernelObjectSecurity(temporary.get(), DACL_SECURITY_INFORMATION, access_rules.get()) == FALSE)
+            return last_error();
+        if (fault_injected(fault_point::file_rename)) return windows_outcome(status::access_denied);
+        if (!origin_->name_still_refers_to_file()) return not_the_file_read();
+        if (!set_delete_pending(temporary.get(), false) || !rename_over(temporary.get(), target)) return last_error();
+        return outcome::success();
+    }();
     if (replaced) {
         // As MoveFileEx's write-through does, the rename is flushed before the call returns. The
         // data was flushed before it, so the close has nothing left to lose.
         FlushFileBuffers(temporary.get());
-        return true;
+        return replaced;
     }
     // Nothing but the original may stay: deleted by its handle, or else by its name.
     if (!set_delete_pending(temporary.get(), true)) {
         temporary.reset(INVALID_HANDLE_VALUE);
         DeleteFileW(temporary_path.c_str());
     }
-    return false;
+    return replaced;
 }
 
 }  // namespace platform

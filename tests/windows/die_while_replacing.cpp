@@ -39,6 +39,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string contents;
     if (!file.read(path, contents)) return 3;
     platform::set_fault_hook(die_there);
-    file.replace([](std::FILE* stream) { return std::fputs("<r>\n  <new/>\n</r>\n", stream) >= 0; });
+    static_cast<void>(
+        file.replace([](std::FILE* stream) { return std::fputs("<r>\n  <new/>\n</r>\n", stream) >= 0; }));
     return 4;  // not reached: the process died at the step
 }

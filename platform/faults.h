@@ -7,7 +7,7 @@ namespace platform {
 
 enum class fault_point {
     heap_alloc,      // crt_calloc and crt_wcsdup
-    file_unnamed,    // creating the temporary file of a replacement as an unnamed file (POSIX; when
+    file_unnamed,    // creating the temporary file of a replacement as an unnamed file (Linux; when
                      // it fails, as on a file system without unnamed files, a named one is made)
     file_write,      // writing the temporary file of a replacement
     file_flush,      // flushing it to disk

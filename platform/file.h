@@ -37,7 +37,7 @@ public:
     // the rename the name must still refer to the file that was read: a file put in its place
     // is never replaced. The file keeps its permission bits, owner and group (when they cannot
     // be kept the replacement is refused rather than handing the file to another owner). A file
-    // that was not read, that is gone, that is read-only (on POSIX: no write bit for anyone) or
+    // that was not read, that is gone, that is read-only (on Linux: no write bit for anyone) or
     // that this process may not write, is refused: nothing is ever created. `write` returns
     // false to abandon the replacement. On any failure no temporary file is left and the outcome
     // says why (a file that is gone or was put in the original's place: not_found).

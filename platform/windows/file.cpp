@@ -148,7 +148,7 @@ constexpr std::size_t write_piece = 4096;
 // What `write` puts into a stream, in the text mode TinyXML's own SaveFile writes (lines end in
 // CR LF on Windows). The stream is a file that the system deletes when it is closed, or when the
 // process dies; its bytes are then written to the replacement piece by piece, each write through
-// the fault seam, as the POSIX side's stream writes do.
+// the fault seam, as the Linux side's stream writes do.
 outcome staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
                      std::string& bytes) {
     std::wstring path;
@@ -318,7 +318,7 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
         if (!original.valid()) return GetLastError() == ERROR_SUCCESS ? not_the_file_read() : last_error();
         // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
         if ((current.attributes & FILE_ATTRIBUTE_READONLY) != 0) return windows_outcome(status::access_denied);
-        // The replacement takes over the original's access rules, as the POSIX side keeps its mode;
+        // The replacement takes over the original's access rules, as the Linux side keeps its mode;
         // a volume without them (FAT, some shares) has none to keep.
         DWORD volume_flags = 0;
         if (!GetVolumeInformationByHandleW(original.get(), nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0))

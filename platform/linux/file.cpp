@@ -1,4 +1,4 @@
-// Files on POSIX (Linux): a file that is to be replaced is found once, when it is read; its
+// Files on Linux: a file that is to be replaced is found once, when it is read; its
 // directory stays open and every later step works relative to it. The replacement is an unnamed
 // file in that directory, synced to disk, given a name and renamed over the original only once
 // it is complete and the original's name still refers to the file that was read.

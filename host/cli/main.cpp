@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/command_catalogue.h"
 #include "host/cli/command_line.h"
 #include "host/cli/environment.h"
+#include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
+#include "host/cli/help_text.h"
+#include "host/cli/json_report.h"
 #include "host/cli/module_loader.h"
 #include "host/cli/registry_file.h"
 #if !defined(_WIN32)
@@ -21,9 +25,9 @@
 
 namespace {
 
-constexpr int exit_success = 0;
-constexpr int exit_operation_failed = 1;
-constexpr int exit_usage = 2;
+constexpr int exit_success = cli::exit_status::success;
+constexpr int exit_operation_failed = cli::exit_status::failed;
+constexpr int exit_usage = cli::exit_status::usage;
 
 int usage_error(const std::string& message) {
     std::cerr << "cloudscan-config: " << message << "\n"
@@ -58,24 +62,33 @@ int operation_status(int32_t status, cli::operation_kind kind, const std::string
     return exit_operation_failed;
 }
 
-// An import through `call`, with the report of what it changed. Settings that korvel cannot read
-// before or after leave the import's status alone; only the report is missing.
+// An import through `call`, with the report of what it changed, as text or JSON. Settings that
+// korvel cannot read before or after leave an import's status alone; only the report is missing.
+// A dry run's status says whether anything would change, which without the report it cannot.
 template <typename Call>
 int import_with_report(const Call& call, const std::string& file, cli::import_mode mode,
-                       const std::string& registry_file) {
+                       bool json, const std::string& registry_file) {
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
     const int32_t status = call();
+    std::optional<std::size_t> changed;
     if (status == 0) {
         const std::optional<cli::settings_snapshot> after = cli::current_settings();
         if (before && after) {
-            cli::print_import_report(std::cout, *before, *after, mode, registry_file);
+            changed = json ? cli::print_import_json(std::cout, *before, *after, mode, file,
+                                                    registry_file)
+                           : cli::print_import_report(std::cout, *before, *after, mode,
+                                                      registry_file);
         } else {
             std::cerr << "cloudscan-config: korvel cannot read the settings "
                       << (before ? "after" : "before")
                       << " the import, so there is no report of what changed\n";
         }
     }
-    return operation_status(status, cli::operation_kind::import_file, file, registry_file);
+    const int outcome = operation_status(status, cli::operation_kind::import_file, file,
+                                         registry_file);
+    if (outcome != exit_success || mode != cli::import_mode::dry_run) return outcome;
+    if (!changed) return exit_operation_failed;
+    return *changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -86,7 +99,9 @@ int run(const std::vector<std::string>& arguments) {
     using action = cli::command_line::action;
     switch (line->what) {
     case action::help:
-        std::cout << cli::usage_text();
+        std::cout << (line->help_topic.empty()
+                          ? cli::general_help()
+                          : cli::command_help(*cli::catalogue::find_command(line->help_topic)));
         return exit_success;
     case action::version:
         std::cout << "cloudscan-config " << CLOUDSCAN_VERSION << "\n";
@@ -162,7 +177,8 @@ int run(const std::vector<std::string>& arguments) {
         }
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line->file,
-            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, registry_file);
+            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line->json,
+            registry_file);
     }
     case action::run_operation: {
         auto call = [&] {
@@ -178,7 +194,8 @@ int run(const std::vector<std::string>& arguments) {
                       << "\" is not exactly \"" << cli::export_operation
                       << "\", so the module imports " << line->file << "\n";
         }
-        return import_with_report(call, line->file, cli::import_mode::applied, registry_file);
+        return import_with_report(call, line->file, cli::import_mode::applied, false,
+                                  registry_file);
     }
     default:
         return exit_usage;

@@ -3,7 +3,8 @@
 # needs; does nothing when everything is there already.
 set -euo pipefail
 packages=(cmake make g++ pkg-config libtinyxml-dev libgtest-dev libgmock-dev util-linux valgrind
-          ca-certificates clang libclang-rt-14-dev libbenchmark-dev libxml2-utils)
+          ca-certificates clang libclang-rt-14-dev libbenchmark-dev libxml2-utils
+          groff-base)
 if dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   exit 0
 fi

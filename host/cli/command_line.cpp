@@ -2,23 +2,46 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
+
+#include "host/cli/command_catalogue.h"
 
 namespace cli {
 namespace {
 
-struct subcommand {
-    const char* word;
-    command_line::action what;
-    std::size_t operands;
-    const char* operand_names;
-};
+using catalogue::command_entry;
 
-constexpr subcommand subcommands[] = {
-    {"export", command_line::action::export_file, 1, "FILE"},
-    {"import", command_line::action::import_file, 1, "FILE"},
-    {"run", command_line::action::run_operation, 2, "OPERATION FILE"},
-    {"show", command_line::action::show, 0, ""},
-};
+bool takes_option(const command_entry& command, const std::string& option) {
+    for (const catalogue::option_entry& own : command.options) {
+        if (option == own.name) return true;
+    }
+    return false;
+}
+
+// "--json goes with import and show only"
+std::string misplaced_option(const std::string& option) {
+    std::vector<std::string> words;
+    for (const command_entry& command : catalogue::commands()) {
+        if (takes_option(command, option)) words.push_back(command.word);
+    }
+    std::string text = option + " goes with ";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return text + " only";
+}
+
+// "run needs OPERATION FILE", "show takes no operands (too many given)"
+std::string operand_problem(const command_entry& command, std::size_t given) {
+    std::string names;
+    for (const char* name : command.operands) names += (names.empty() ? "" : " ") + std::string(name);
+    const char* excess = given > command.operands.size() ? " (too many given)" : "";
+    if (command.operands.empty()) return std::string(command.word) + " takes no operands" + excess;
+    if (command.required_operands == 0) {
+        return std::string(command.word) + " takes at most " + names + excess;
+    }
+    return std::string(command.word) + " needs " + names + excess;
+}
 
 // "--registry FILE" or "--registry=FILE"; false when `argument` is not this option.
 bool take_value(const std::vector<std::string>& arguments, std::size_t& index,
@@ -72,9 +95,13 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
             error = "unknown option " + argument;
         }
     }
-    // --help and --version answer whatever else the line holds.
+    // --help and --version answer whatever else the line holds; --help after a command gives
+    // that command's help.
     if (help) {
         parsed.what = command_line::action::help;
+        if (!operands.empty() && catalogue::find_command(operands[0]) != nullptr) {
+            parsed.help_topic = operands[0];
+        }
         error.clear();
         return parsed;
     }
@@ -89,36 +116,44 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
         error = "no command given";
         return std::nullopt;
     }
-    const subcommand* chosen = nullptr;
-    for (const subcommand& candidate : subcommands) {
-        if (operands[0] == candidate.word) chosen = &candidate;
-    }
+    const command_entry* chosen = catalogue::find_command(operands[0]);
     if (chosen == nullptr) {
         error = "unknown command " + operands[0];
         return std::nullopt;
     }
     const std::size_t given = operands.size() - 1;
-    if (given != chosen->operands) {
-        error = std::string(chosen->word) +
-                (chosen->operands == 0 ? " takes no operands"
-                                       : std::string(" needs ") + chosen->operand_names) +
-                (given > chosen->operands ? " (too many given)" : "");
+    if (given < chosen->required_operands || given > chosen->operands.size()) {
+        error = operand_problem(*chosen, given);
         return std::nullopt;
+    }
+    for (const auto& [option, set] : {std::pair<const char*, bool>{"--json", parsed.json},
+                                      {"--dry-run", parsed.dry_run}}) {
+        if (set && !takes_option(*chosen, option)) {
+            error = misplaced_option(option);
+            return std::nullopt;
+        }
     }
     parsed.what = chosen->what;
-    if (parsed.json && parsed.what != command_line::action::show) {
-        error = "--json goes with show only";
-        return std::nullopt;
-    }
-    if (parsed.dry_run && parsed.what != command_line::action::import_file) {
-        error = "--dry-run goes with import only";
-        return std::nullopt;
-    }
-    if (parsed.what == command_line::action::run_operation) {
+    switch (parsed.what) {
+    case command_line::action::run_operation:
         parsed.operation = operands[1];
         parsed.file = operands[2];
-    } else if (chosen->operands == 1) {
+        break;
+    case command_line::action::help:
+        if (given == 1) {
+            if (catalogue::find_command(operands[1]) == nullptr) {
+                error = "unknown command " + operands[1];
+                return std::nullopt;
+            }
+            parsed.help_topic = operands[1];
+        }
+        break;
+    case command_line::action::export_file:
+    case command_line::action::import_file:
         parsed.file = operands[1];
+        break;
+    default:
+        break;
     }
     return parsed;
 }
@@ -136,43 +171,6 @@ bool resembles_export_operation(const std::string& word) {
         if (lower != export_operation[i]) return false;
     }
     return word != export_operation;
-}
-
-const char* usage_text() {
-    return "Usage: cloudscan-config [OPTIONS] COMMAND [ARGUMENTS]\n"
-           "\n"
-           "Exports and imports the cloud-scan section of a configuration document through the\n"
-           "configuration module, the way the product's configuration host does.\n"
-           "\n"
-           "Commands:\n"
-           "  export FILE               write the current settings into FILE's cloudscan section\n"
-           "  import [--dry-run] FILE   import FILE's cloudscan section and print what changed;\n"
-           "                            with --dry-run, against a temporary copy of the registry\n"
-           "                            file, leaving the real settings untouched\n"
-           "  run OPERATION FILE        call AdvancedOp: \"export-install\" exports, any other\n"
-           "                            word imports\n"
-           "  show [--json]             print the current settings (--json: as one JSON object)\n"
-           "\n"
-           "Options:\n"
-           "  --registry FILE   the registry file to use (sets CLOUDSCAN_REGISTRY); its directory\n"
-           "                    must exist\n"
-           "  --module PATH     the module to load instead of the one beside the command\n"
-           "  --help            print this help\n"
-           "  --version         print the version\n"
-           "\n"
-           "The registry file is FILE of --registry, else $CLOUDSCAN_REGISTRY, else\n"
-           "$XDG_STATE_HOME/cloudscan-config/registry.txt, else\n"
-           "~/.local/state/cloudscan-config/registry.txt. One that does not exist yet holds no\n"
-           "settings. (The Windows build uses the system's registry instead.)\n"
-           "\n"
-           "Exit status:\n"
-           "  0  the module returned 0 (show: the settings were printed)\n"
-           "  1  the module returned -1; the registry file cannot be read or parsed or is not a\n"
-           "     regular file; korvel cannot read the settings; a dry run finds that the import\n"
-           "     would fail\n"
-           "  2  a usage error (--registry in a directory that does not exist included), a\n"
-           "     module that cannot be loaded or lacks an export, or a dry run whose copy of\n"
-           "     the registry file cannot be made\n";
 }
 
 }  // namespace cli

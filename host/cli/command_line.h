@@ -16,10 +16,11 @@ struct command_line {
     action what = action::help;
     std::optional<std::string> registry;  // --registry FILE
     std::optional<std::string> module;    // --module PATH
-    bool json = false;                    // show --json
+    bool json = false;                    // show --json, import --json
     bool dry_run = false;                 // import --dry-run
     std::string operation;                // run OPERATION FILE
     std::string file;                     // export, import, run
+    std::string help_topic;               // help: the command whose help, empty for all
 };
 
 // Null on a usage error, `error` then saying what is wrong. Options may stand before or after
@@ -30,7 +31,5 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
 // True for a word other than export_operation that differs from it only in letter case or in
 // blanks around it: the module imports with such a word, which was hardly what the user meant.
 bool resembles_export_operation(const std::string& word);
-
-const char* usage_text();
 
 }  // namespace cli

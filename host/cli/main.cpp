@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/command_catalogue.h"
 #include "host/cli/command_line.h"
 #include "host/cli/environment.h"
+#include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
+#include "host/cli/help_text.h"
+#include "host/cli/json_report.h"
 #include "host/cli/module_loader.h"
 #include "host/cli/registry_file.h"
 #if !defined(_WIN32)
@@ -21,9 +25,9 @@
 
 namespace {
 
-constexpr int exit_success = 0;
-constexpr int exit_operation_failed = 1;
-constexpr int exit_usage = 2;
+constexpr int exit_success = cli::exit_status::success;
+constexpr int exit_operation_failed = cli::exit_status::failed;
+constexpr int exit_usage = cli::exit_status::usage;
 
 int usage_error(const std::string& message) {
     std::cerr << "cloudscan-config: " << message << "\n"
@@ -59,12 +63,13 @@ int operation_status(int32_t status, cli::operation_kind kind, const std::string
 }
 
 // An import through `call` as one transaction on the registry, with the report of what it
-// changed. The changes are stored only when the module returned 0 and only for a real import; a
-// dry run's are abandoned with the transaction. Settings that korvel cannot read before or after
-// leave the import's status alone; only the report is missing.
+// changed, as text or JSON. The changes are stored only when the module returned 0 and only for a
+// real import; a dry run's are abandoned with the transaction. Settings that korvel cannot read
+// before or after leave an import's status alone; only the report is missing. A dry run's status
+// says whether anything would change, which without the report it cannot.
 template <typename Call>
 int import_with_report(const Call& call, const std::string& file, cli::import_mode mode,
-                       const std::string& registry_file) {
+                       bool json, const std::string& registry_file) {
     const bool dry_run = mode == cli::import_mode::dry_run;
     std::string error;
     std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
@@ -83,14 +88,16 @@ int import_with_report(const Call& call, const std::string& file, cli::import_mo
         std::cerr << "cloudscan-config: " << error << "\n";
         return exit_operation_failed;
     }
-    if (before && after) {
-        cli::print_import_report(std::cout, *before, *after, mode, registry_file);
-    } else {
+    if (!before || !after) {
         std::cerr << "cloudscan-config: korvel cannot read the settings "
                   << (before ? "after" : "before")
                   << " the import, so there is no report of what changed\n";
+        return dry_run ? exit_operation_failed : exit_success;
     }
-    return exit_success;
+    const std::size_t changed =
+        json ? cli::print_import_json(std::cout, *before, *after, mode, file, registry_file)
+             : cli::print_import_report(std::cout, *before, *after, mode, registry_file);
+    return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -101,7 +108,9 @@ int run(const std::vector<std::string>& arguments) {
     using action = cli::command_line::action;
     switch (line->what) {
     case action::help:
-        std::cout << cli::usage_text();
+        std::cout << (line->help_topic.empty()
+                          ? cli::general_help()
+                          : cli::command_help(*cli::catalogue::find_command(line->help_topic)));
         return exit_success;
     case action::version:
         std::cout << "cloudscan-config " << CLOUDSCAN_VERSION << "\n";
@@ -172,7 +181,8 @@ int run(const std::vector<std::string>& arguments) {
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line->file,
-            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, registry_file);
+            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line->json,
+            registry_file);
     case action::run_operation: {
         auto call = [&] {
             return module->advanced_op(path->c_str(), operation->c_str(), nullptr, nullptr);
@@ -187,7 +197,8 @@ int run(const std::vector<std::string>& arguments) {
                       << "\" is not exactly \"" << cli::export_operation
                       << "\", so the module imports " << line->file << "\n";
         }
-        return import_with_report(call, line->file, cli::import_mode::applied, registry_file);
+        return import_with_report(call, line->file, cli::import_mode::applied, false,
+                                  registry_file);
     }
     default:
         return exit_usage;

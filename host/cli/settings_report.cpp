@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/cli/json_text.h"
+#include "host/cli/settings_difference.h"
+
 namespace cli {
 namespace {
 
@@ -48,31 +51,6 @@ std::string headline_value(const setting& s) {
 void print_elements(std::ostream& out, const setting& s, const char* prefix) {
     for (const std::string& item : s.items) out << prefix << quoted(item) << '\n';
     for (const trusted_source& source : s.sources) out << prefix << source_text(source) << '\n';
-}
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
 }
 
 std::string json_value(const setting& s, const std::string& indent) {
@@ -128,6 +106,11 @@ void print_settings_json(std::ostream& out, const settings_snapshot& settings) {
         const std::string indent = open_group != nullptr ? "    " : "  ";
         out << (first_in_object ? "\n" : ",\n") << indent << json_string(s.name) << ": "
             << json_value(s, indent);
+        // Beside the number, not instead of it: readers of the number stay as they are.
+        if (s.coded) {
+            out << ",\n" << indent << json_string(s.name + "_word") << ": "
+                << (s.meaning.empty() ? "null" : json_string(s.meaning));
+        }
         first_in_object = false;
     }
     if (open_group != nullptr) out << "\n  }";
@@ -137,33 +120,37 @@ void print_settings_json(std::ostream& out, const settings_snapshot& settings) {
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
                                 const settings_snapshot& after, import_mode mode,
                                 const std::string& registry_file) {
-    std::size_t changed = 0;
+    const std::vector<setting_change> changes = differences(before, after);
     std::string lines;
-    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
-        const setting& old_value = before[i];
-        const setting& new_value = after[i];
-        if (old_value.same_value(new_value)) continue;
-        ++changed;
-        lines += "  " + new_value.path() + ": " + headline_value(old_value) + " -> " +
-                 headline_value(new_value) + "\n";
-        for (const std::string& item : old_value.items) lines += "    - " + quoted(item) + "\n";
-        for (const trusted_source& source : old_value.sources)
+    for (const setting_change& change : changes) {
+        lines += "  " + change.after->path() + ": " + headline_value(*change.before) + " -> " +
+                 headline_value(*change.after) + "\n";
+        for (const std::string& item : change.items.removed) lines += "    - " + quoted(item) + "\n";
+        for (const trusted_source& source : change.sources.removed)
             lines += "    - " + source_text(source) + "\n";
-        for (const std::string& item : new_value.items) lines += "    + " + quoted(item) + "\n";
-        for (const trusted_source& source : new_value.sources)
+        for (const std::string& item : change.items.added) lines += "    + " + quoted(item) + "\n";
+        for (const trusted_source& source : change.sources.added)
             lines += "    + " + source_text(source) + "\n";
+        if (change.items.reordered || change.sources.reordered) {
+            std::string order;
+            for (const std::string& item : change.items.kept)
+                order += (order.empty() ? "" : ", ") + quoted(item);
+            for (const trusted_source& source : change.sources.kept)
+                order += (order.empty() ? "" : "; ") + source_text(source);
+            lines += "    kept, in a new order: " + order + "\n";
+        }
     }
 
     const bool dry = mode == import_mode::dry_run;
     const std::string left_alone = "(dry run: the registry file " + registry_file +
                                    " is left as it was)";
-    if (changed == 0) {
+    if (changes.empty()) {
         out << (dry ? "Nothing would change " + left_alone + ".\n" : "Nothing changed.\n");
         return 0;
     }
-    out << changed << (changed == 1 ? " setting " : " settings ")
+    out << changes.size() << (changes.size() == 1 ? " setting " : " settings ")
         << (dry ? "would change " + left_alone + ":\n" : "changed:\n") << lines;
-    return changed;
+    return changes.size();
 }
 
 }  // namespace cli

@@ -12,12 +12,14 @@ namespace cli {
 // One line a setting; a list or the trusted sources follow their line in full, one item a line.
 void print_settings(std::ostream& out, const settings_snapshot& settings);
 
-// One JSON object; groups of the section are nested objects, lists are arrays.
+// One JSON object; groups of the section are nested objects, lists are arrays, and a coded value
+// has a sibling NAME_word with its word (null for a number without one).
 void print_settings_json(std::ostream& out, const settings_snapshot& settings);
 
 enum class import_mode { applied, dry_run };
 
-// Every setting whose value differs, with its old and new value, or that nothing changed. A dry
+// Every setting whose value differs, with its old and new value (a list with the items it lost
+// and gained, and the new order of the others when that changed), or that nothing changed. A dry
 // run names `registry_file`, the administrator's file that it leaves as it was. Returns the
 // number of settings that differ.
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,

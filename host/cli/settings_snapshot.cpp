@@ -12,13 +12,15 @@ namespace {
 
 namespace v = vocabulary;
 
+// `words`, for a coded value, gives the word of each number that has one.
 setting number(const v::term* group, const v::term& name, uint32_t value,
-               const char* meaning = nullptr) {
+               const char* (*words)(uint32_t) = nullptr) {
     setting s;
     if (group != nullptr) s.group = group->utf8;
     s.name = name.utf8;
     s.number = value;
-    if (meaning != nullptr) s.meaning = meaning;
+    s.coded = words != nullptr;
+    if (words != nullptr && words(value) != nullptr) s.meaning = words(value);
     return s;
 }
 
@@ -94,14 +96,14 @@ settings_snapshot snapshot_of(const cloudscan_settings& r) {
         number(nullptr, v::enabled, r.enabled),
         number(nullptr, v::notification_type, r.notification_type),
         number(nullptr, v::detect_level, r.detect_level),
-        number(nullptr, v::type, r.type, type_word(r.type)),
+        number(nullptr, v::type, r.type, type_word),
         number(nullptr, v::response_timeout, r.response_timeout),
         number(&v::when, v::executables_on_removable_media, r.executables_on_removable_media),
         number(&v::when, v::executables_on_mapped_nw_drives, r.executables_on_mapped_nw_drives),
         number(&v::when, v::web_downloads, r.web_downloads),
         number(&v::when, v::email_downloads, r.email_downloads),
-        number(&v::remediation, v::action, r.action, action_word(r.action)),
-        number(&v::remediation, v::on_error, r.on_error, on_error_word(r.on_error)),
+        number(&v::remediation, v::action, r.action, action_word),
+        number(&v::remediation, v::on_error, r.on_error, on_error_word),
         number(&v::submit_by_extensions, v::submit_by_extensions_enabled,
                r.submit_by_extensions_enabled),
         number(&v::submit_by_extensions, v::use_custom_extensions, r.use_custom_extensions),

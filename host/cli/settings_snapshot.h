@@ -26,6 +26,7 @@ struct setting {
     std::string name;   // the element ("web_downloads")
     kind shape = kind::number;
     uint32_t number = 0;
+    bool coded = false;   // a number that stands for a word (type, action, on_error)
     std::string meaning;  // the value word a number stands for ("cloud"), empty when it has none
     std::vector<std::string> items;        // kind::list, UTF-8, in stored order
     std::vector<trusted_source> sources;   // kind::sources, in array order

@@ -19,6 +19,7 @@ struct accepted_case {
     std::string module;
     bool json;
     bool dry_run;
+    std::string help_topic = "";
 };
 
 TEST(CommandLine, AcceptedLines) {
@@ -32,6 +33,8 @@ TEST(CommandLine, AcceptedLines) {
         {{"run", "", "a.xml"}, action::run_operation, "a.xml", "", "", "", false, false},
         {{"show"}, action::show, "", "", "", "", false, false},
         {{"show", "--json"}, action::show, "", "", "", "", true, false},
+        {{"import", "--dry-run", "--json", "a.xml"}, action::import_file, "a.xml", "", "", "", true,
+         true},
         {{"--registry", "r.txt", "--module", "m.so", "show"}, action::show, "", "", "r.txt", "m.so",
          false, false},
         {{"--registry=r.txt", "--module=m.so", "export", "a.xml"}, action::export_file, "a.xml",
@@ -42,9 +45,14 @@ TEST(CommandLine, AcceptedLines) {
         {{"import", "--", "--dry-run"}, action::import_file, "--dry-run", "", "", "", false,
          false},
         {{"import", "-"}, action::import_file, "-", "", "", "", false, false},
-        // --help and --version answer whatever else the line holds.
+        // --help and --version answer whatever else the line holds; after a command, --help
+        // asks for that command's help, as help COMMAND does.
         {{"--help"}, action::help, "", "", "", "", false, false},
-        {{"export", "-h"}, action::help, "", "", "", "", false, false},
+        {{"help"}, action::help, "", "", "", "", false, false},
+        {{"help", "run"}, action::help, "", "", "", "", false, false, "run"},
+        {{"export", "-h"}, action::help, "", "", "", "", false, false, "export"},
+        {{"import", "--dry-run", "a.xml", "--help"}, action::help, "", "", "", "", false, true,
+         "import"},
         {{"frobnicate", "--bogus", "--help"}, action::help, "", "", "", "", false, false},
         {{"--version"}, action::version, "", "", "", "", false, false},
         {{"import", "--version"}, action::version, "", "", "", "", false, false},
@@ -63,6 +71,7 @@ TEST(CommandLine, AcceptedLines) {
         EXPECT_EQ(line->module.value_or(""), c.module);
         EXPECT_EQ(line->json, c.json);
         EXPECT_EQ(line->dry_run, c.dry_run);
+        EXPECT_EQ(line->help_topic, c.help_topic);
     }
 }
 
@@ -79,7 +88,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"import", "--force", "a.xml"}, "unknown option --force"},
         {{"show", "--registry"}, "--registry needs a value"},
         {{"--module=", "show"}, "--module needs a value"},
-        {{"import", "--json", "a.xml"}, "--json goes with show only"},
+        {{"export", "--json", "a.xml"}, "--json goes with import and show only"},
+        {{"help", "frobnicate"}, "unknown command frobnicate"},
+        {{"help", "import", "show"}, "help takes at most COMMAND (too many given)"},
         {{"export", "--dry-run", "a.xml"}, "--dry-run goes with import only"},
         {{"run", "import", "a.xml", "--dry-run"}, "--dry-run goes with import only"},
     };

@@ -14,11 +14,14 @@
 #include "host/registry/registry_api.h"
 #include "platform/registry.h"
 #include "tests/cli/command_runner_posix.h"
+#include "tests/cli/json_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cli_test::command_result;
+using cli_test::json_value;
+using cli_test::parse_json;
 using cli_test::read_file;
 using cli_test::write_file;
 
@@ -127,6 +130,66 @@ bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The report cut into one block of lines per changed setting, keyed by its path, without the
+// report's first line.
+std::map<std::string, std::vector<std::string>> report_blocks(const std::string& report) {
+    std::map<std::string, std::vector<std::string>> blocks;
+    std::string current;
+    std::size_t start = report.find('\n') + 1;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(start, end - start);
+        if (!starts_with(line, "    ")) current = line.substr(2, line.find(": ") - 2);
+        blocks[current].push_back(line);
+        start = end + 1;
+    }
+    return blocks;
+}
+
+// A JSON value written compactly, to compare two values whatever their layout.
+std::string compact(const json_value& value) {
+    switch (value.type) {
+    case json_value::kind::null: return "null";
+    case json_value::kind::boolean: return value.boolean ? "true" : "false";
+    case json_value::kind::number: return value.text;
+    case json_value::kind::string: return "\"" + value.text + "\"";
+    case json_value::kind::array: {
+        std::string out = "[";
+        for (const json_value& item : value.items) out += (out.size() > 1 ? "," : "") + compact(item);
+        return out + "]";
+    }
+    case json_value::kind::object: {
+        std::string out = "{";
+        for (const auto& [name, member] : value.members)
+            out += (out.size() > 1 ? "," : "") + ("\"" + name + "\":") + compact(member);
+        return out + "}";
+    }
+    }
+    return "";
+}
+
+// A list item as the text report prints it (the examples hold no control characters).
+std::string item_text(const json_value& item) {
+    if (item.type == json_value::kind::string) return "\"" + item.text + "\"";
+    return "\"" + item["display_name"].text + "\", common name \"" + item["common_name"].text + "\"";
+}
+
+// A number of a change as the text report prints it: with its word when it has one.
+std::string number_text(const json_value& change, const std::string& side) {
+    const std::string word = side + "_word";
+    if (!change.has(word) || change[word].is_null()) return change[side].text;
+    return change[side].text + " (" + change[word].text + ")";
+}
+
+// The object holding the setting `path` ("when/web_downloads") in show --json, and its name.
+std::pair<const json_value*, std::string> setting_in(const json_value& shown,
+                                                     const std::string& path) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos) return {&shown, path};
+    return {&shown[path.substr(0, slash)], path.substr(slash + 1)};
+}
+
 std::string printed(const TiXmlNode& node) {
     TiXmlPrinter printer;
     node.Accept(&printer);
@@ -231,6 +294,30 @@ TEST_F(CommandEndToEnd, ShowJsonCarriesTheSameSettings) {
     ASSERT_EQ(cli({"import", complete_example.string()}).status, 0);
     const command_result shown = cli({"show", "--json"});
     ASSERT_EQ(shown.status, 0) << shown.err;
+    // Every setting of the text form, with the word of a coded value beside its number.
+    const json_value settings = parse_json(shown.out);
+    for (const auto& [path, block] : settings_blocks(complete_example_settings)) {
+        SCOPED_TRACE(path);
+        const auto [parent, name] = setting_in(settings, path);
+        const json_value& value = (*parent)[name];
+        const std::string headline = block.substr(path.size() + 2, block.find('\n') - path.size() - 2);
+        if (value.type == json_value::kind::number) {
+            const std::string word = name + "_word";
+            EXPECT_EQ(parent->has(word) ? value.text + " (" + (*parent)[word].text + ")" : value.text,
+                      headline);
+        } else {
+            const std::size_t count = value.items.size();
+            const bool entries = count > 0 && value.items[0].type == json_value::kind::object;
+            EXPECT_EQ(headline, count == 0 ? "none"
+                                           : std::to_string(count) +
+                                                 (entries ? (count == 1 ? " entry" : " entries")
+                                                          : (count == 1 ? " item" : " items")));
+        }
+    }
+    for (const char* coded : {"type", "remediation/action", "remediation/on_error"}) {
+        const auto [parent, name] = setting_in(settings, coded);
+        EXPECT_TRUE(parent->has(name + "_word")) << coded;
+    }
     for (const char* part :
          {"\n  \"enabled\": 1,\n", "\n  \"type\": 1,\n", "\n    \"web_downloads\": 2,\n",
           "\"custom_extensions\": [\n      \"ps1\",\n      \"js\",\n      \"vbs\",\n      \"hta\"\n"
@@ -249,7 +336,7 @@ TEST_F(CommandEndToEnd, DryRunReportsTheChangesAndLeavesTheRegistryFileByteForBy
     const fs::path twin = copy_of(registry, "twin-registry.txt");
 
     const command_result dry = cli({"import", "--dry-run", complete_example.string()});
-    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(dry.status, 3) << dry.err;
     EXPECT_NE(dry.out.find(" would change (dry run: the registry file " + registry.string() +
                            " is left as it was):\n"),
               std::string::npos)
@@ -267,7 +354,7 @@ TEST_F(CommandEndToEnd, DryRunReportsTheChangesAndLeavesTheRegistryFileByteForBy
 
 TEST_F(CommandEndToEnd, DryRunOnARegistryFileNotWrittenYetLeavesNoFile) {
     const command_result dry = cli({"import", "--dry-run", complete_example.string()});
-    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(dry.status, 3) << dry.err;
     EXPECT_NE(dry.out.find(" would change "), std::string::npos) << dry.out;
     EXPECT_FALSE(fs::exists(registry));
 }
@@ -281,9 +368,119 @@ TEST_F(CommandEndToEnd, DryRunProtectsTheDefaultRegistryFile) {
     const std::string before = read_file(default_file);
 
     const command_result dry = runner->run({"import", "--dry-run", complete_example.string()});
-    ASSERT_EQ(dry.status, 0) << dry.err;
+    ASSERT_EQ(dry.status, 3) << dry.err;
     EXPECT_NE(dry.out.find(" would change "), std::string::npos) << dry.out;
     EXPECT_EQ(read_file(default_file), before);
+}
+
+// A dry run's status tells in sync (0) from would change (3) and from failure (1), in text and
+// in JSON alike, and never touches the registry file.
+TEST_F(CommandEndToEnd, DryRunStatusTellsInSyncFromWouldChangeFromFailure) {
+    ASSERT_EQ(cli({"import", legacy_example.string()}).status, 0);
+    const std::string before = read_file(registry);
+    write_file(directory / "malformed.xml", "<orvane_configuration><cloudscan></orvane_configuration>");
+    struct dry_run_case {
+        const char* title;
+        fs::path document;
+        int status;
+        std::string first_line;  // of the text report
+    };
+    const dry_run_case cases[] = {
+        {"in sync", legacy_example, 0,
+         "Nothing would change (dry run: the registry file " + registry.string() +
+             " is left as it was)."},
+        {"would change", complete_example, 3,
+         "16 settings would change (dry run: the registry file " + registry.string() +
+             " is left as it was):"},
+        {"a missing file", directory / "missing.xml", 1, ""},
+        {"a malformed file", directory / "malformed.xml", 1, ""},
+    };
+    for (const dry_run_case& c : cases) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (json ? ", JSON" : ", text"));
+            std::vector<std::string> arguments = {"import", "--dry-run", c.document.string()};
+            if (json) arguments.insert(arguments.begin() + 1, "--json");
+            const command_result result = cli(arguments);
+            EXPECT_EQ(result.status, c.status) << result.err;
+            if (c.status == 1) {
+                EXPECT_EQ(result.out, "");
+                EXPECT_NE(result.err.find("cloudscan-config: import of " + c.document.string() +
+                                          " failed: "),
+                          std::string::npos)
+                    << result.err;
+            } else if (json) {
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(parse_json(result.out)["changed"].boolean, c.status == 3);
+            } else {
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.first_line);
+            }
+            EXPECT_EQ(read_file(registry), before);
+        }
+    }
+}
+
+// The JSON report parses and carries the changes of the text report, item for item; the real
+// import reports the same changes as its dry run, and what it calls new is what is then stored.
+TEST_F(CommandEndToEnd, ImportJsonCarriesTheChangesOfTheTextReport) {
+    const fs::path other = directory / "other.xml";
+    write_file(other, other_document);
+    const std::pair<fs::path, fs::path> imports[] = {{legacy_example, complete_example},
+                                                     {complete_example, other}};
+    for (std::size_t i = 0; i < std::size(imports); ++i) {
+        const auto& [first, second] = imports[i];
+        SCOPED_TRACE(first.filename().string() + " then " + second.filename().string());
+        const fs::path registry_file = directory / ("registry-" + std::to_string(i) + ".txt");
+        ASSERT_EQ(cli_on(registry_file, {"import", first.string()}).status, 0);
+
+        const command_result text = cli_on(registry_file, {"import", "--dry-run", second.string()});
+        ASSERT_EQ(text.status, 3) << text.err;
+        const command_result dry = cli_on(registry_file, {"import", "--dry-run", "--json", second.string()});
+        ASSERT_EQ(dry.status, 3) << dry.err;
+        EXPECT_EQ(dry.err, "");
+        const json_value report = parse_json(dry.out);
+        EXPECT_EQ(report["file"].text, second.string());
+        EXPECT_TRUE(report["dry_run"].boolean);
+        EXPECT_EQ(report["registry_file"].text, registry_file.string());
+        EXPECT_TRUE(report["changed"].boolean);
+        EXPECT_EQ(compact(report["findings"]), "[]");
+
+        const std::map<std::string, std::vector<std::string>> blocks = report_blocks(text.out);
+        const std::vector<json_value>& changes = report["changes"].items;
+        EXPECT_EQ(changes.size(), blocks.size());
+        for (const json_value& change : changes) {
+            const std::string path = change["setting"].text;
+            SCOPED_TRACE(path);
+            ASSERT_EQ(blocks.count(path), 1u);
+            const std::vector<std::string>& block = blocks.at(path);
+            if (change["new"].type == json_value::kind::number) {
+                EXPECT_EQ(block, std::vector<std::string>{"  " + path + ": " +
+                                                          number_text(change, "old") + " -> " +
+                                                          number_text(change, "new")});
+                continue;
+            }
+            std::vector<std::string> lines(block.begin() + 1, block.end());
+            std::vector<std::string> expected;
+            for (const json_value& item : change["removed"].items) expected.push_back("    - " + item_text(item));
+            for (const json_value& item : change["added"].items) expected.push_back("    + " + item_text(item));
+            EXPECT_EQ(lines, expected);
+        }
+
+        const command_result applied = cli_on(registry_file, {"import", "--json", second.string()});
+        ASSERT_EQ(applied.status, 0) << applied.err;
+        const json_value applied_report = parse_json(applied.out);
+        EXPECT_FALSE(applied_report["dry_run"].boolean);
+        EXPECT_EQ(compact(applied_report["changes"]), compact(report["changes"]));
+
+        const json_value stored = parse_json(cli_on(registry_file, {"show", "--json"}).out);
+        for (const json_value& change : changes) {
+            const auto [parent, name] = setting_in(stored, change["setting"].text);
+            EXPECT_EQ(compact((*parent)[name]), compact(change["new"])) << name;
+            if (change.has("new_word")) {
+                EXPECT_EQ(compact((*parent)[name + "_word"]), compact(change["new_word"])) << name;
+            }
+        }
+    }
 }
 
 TEST_F(CommandEndToEnd, HelpAndVersion) {
@@ -292,9 +489,25 @@ TEST_F(CommandEndToEnd, HelpAndVersion) {
     EXPECT_TRUE(starts_with(help.out, "Usage: cloudscan-config ")) << help.out;
     // Where the settings live and what each exit status means.
     for (const char* part : {"$CLOUDSCAN_REGISTRY", "~/.local/state/cloudscan-config/registry.txt",
-                             "\n  0  ", "\n  1  ", "\n  2  "}) {
+                             "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+    // A command's help, by either spelling, with what its options do; an unknown one is a
+    // usage error.
+    const command_result import_help = cli({"help", "import"});
+    EXPECT_EQ(import_help.status, 0);
+    EXPECT_TRUE(starts_with(import_help.out,
+                            "Usage: cloudscan-config [OPTIONS] import [--dry-run] [--json] FILE\n"))
+        << import_help.out;
+    EXPECT_NE(import_help.out.find("\n  --dry-run  "), std::string::npos) << import_help.out;
+    EXPECT_NE(import_help.out.find("\n  3  "), std::string::npos) << import_help.out;
+    EXPECT_EQ(cli({"import", "--help"}).out, import_help.out);
+    EXPECT_EQ(cli({"help"}).out, help.out);
+    const command_result unknown = cli({"help", "frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "cloudscan-config: unknown command frobnicate\n"
+                           "cloudscan-config: try 'cloudscan-config --help'\n");
+
     const command_result version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("cloudscan-config ") + CLOUDSCAN_VERSION + "\n");
@@ -452,7 +665,8 @@ TEST_F(CommandEndToEnd, AnInstalledPrefixWorksWhereverItIsMoved) {
                                 "\" > \"" + (directory / "install.log").string() + "\" 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << read_file(directory / "install.log");
     for (const char* file : {"bin/cloudscan-config", "lib/libcloudscan_config.so",
-                             "lib/libkorvel.so", "lib/libregistry.so"}) {
+                             "lib/libkorvel.so", "lib/libregistry.so",
+                             "share/man/man1/cloudscan-config.1"}) {
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     }
     const fs::path moved = directory / "moved";

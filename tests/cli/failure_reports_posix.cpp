@@ -420,7 +420,7 @@ TEST_F(CommandFailures, DryRunSaysWhenTheImportWouldFail) {
              " is not writable by this user (it does not exist yet, and this user may not create "
              "it in " + directory.string() + ")\n"},
         {"a registry file not there yet, in a directory open to all", open_directory / "new.txt",
-         0, ""},
+         3, ""},
     };
     for (const dry_run_case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -429,7 +429,7 @@ TEST_F(CommandFailures, DryRunSaysWhenTheImportWouldFail) {
         const command_result result = cli(user::nobody, c.file, {"import", "--dry-run", document.string()});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
-        if (c.status == 0) {
+        if (c.status == 3) {
             EXPECT_NE(result.out.find(" would change (dry run: the registry file " + c.file.string()),
                       std::string::npos)
                 << result.out;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/cli/json_report.h"
 #include "host/cli/settings_report.h"
 #include "host/cli/settings_snapshot.h"
 
@@ -108,6 +109,13 @@ TEST_F(SettingsReport, ValuesWithoutAWordAndEmptyListsShowAsSuch) {
                              "\nexceptions/folders: none\n", "\nexceptions/files: none\n"}) {
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     }
+    std::ostringstream json;
+    cli::print_settings_json(json, cli::snapshot_of(record));
+    for (const char* member : {"\n  \"type\": 7,\n  \"type_word\": null,\n",
+                               "\n    \"action\": 0,\n    \"action_word\": null,\n",
+                               "\n    \"on_error\": 1,\n    \"on_error_word\": \"block\"\n"}) {
+        EXPECT_NE(json.str().find(member), std::string::npos) << member << "\nin\n" << json.str();
+    }
 }
 
 // A name that fills its whole field has no NUL: it is read to the field's end, not into the
@@ -132,6 +140,7 @@ TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {
               "  \"notification_type\": 2,\n"
               "  \"detect_level\": 3,\n"
               "  \"type\": 1,\n"
+              "  \"type_word\": \"cloud\",\n"
               "  \"response_timeout\": 120,\n"
               "  \"when\": {\n"
               "    \"executables_on_removable_media\": 1,\n"
@@ -141,7 +150,9 @@ TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {
               "  },\n"
               "  \"remediation\": {\n"
               "    \"action\": 2,\n"
-              "    \"on_error\": 0\n"
+              "    \"action_word\": \"quarantine\",\n"
+              "    \"on_error\": 0,\n"
+              "    \"on_error_word\": \"allow\"\n"
               "  },\n"
               "  \"submit_by_extensions\": {\n"
               "    \"enabled\": 1,\n"
@@ -179,6 +190,8 @@ struct report_case {
 };
 
 const char16_t other_folders[] = u"C:\\Data\\\0D:\\New\\\0";
+const char16_t reordered_extensions[] = u"js\0ps1\0";
+const char16_t doubled_extensions[] = u"ps1\0js\0js\0";
 
 TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
     const report_case cases[] = {
@@ -198,18 +211,32 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
          "  enabled: 1 -> 0\n"
          "  type: 1 (cloud) -> 0 (appliance)\n"
          "  when/web_downloads: 2 -> 3\n"},
-        {"a list, in full before and after",
+        {"a list: only the items removed and added",
          [](cloudscan_settings& r, trusted_source_entry*) {
              r.folders = const_cast<char16_t*>(other_folders);
          },
          cli::import_mode::dry_run, 1,
          "1 setting would change (dry run: the registry file /var/lib/registry.txt is left as it was):\n"
          "  exceptions/folders: 3 items -> 2 items\n"
-         "    - \"C:\\Data\\\"\n"
          "    - \"\\\\server\\share\\\"\n"
          "    - \"E:\\Pr\xC3\xBC" "fung\\\"\n"
-         "    + \"C:\\Data\\\"\n"
          "    + \"D:\\New\\\"\n"},
+        {"a list whose items only moved",
+         [](cloudscan_settings& r, trusted_source_entry*) {
+             r.custom_extensions = const_cast<char16_t*>(reordered_extensions);
+         },
+         cli::import_mode::applied, 1,
+         "1 setting changed:\n"
+         "  submit_by_extensions/custom_extensions: 2 items -> 2 items\n"
+         "    kept, in a new order: \"js\", \"ps1\"\n"},
+        {"a list gaining a second equal item",
+         [](cloudscan_settings& r, trusted_source_entry*) {
+             r.custom_extensions = const_cast<char16_t*>(doubled_extensions);
+         },
+         cli::import_mode::applied, 1,
+         "1 setting changed:\n"
+         "  submit_by_extensions/custom_extensions: 2 items -> 3 items\n"
+         "    + \"js\"\n"},
         {"emptied lists",
          [](cloudscan_settings& r, trusted_source_entry*) {
              r.files = nullptr;
@@ -230,9 +257,7 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
          "1 setting changed:\n"
          "  exceptions/trusted_sources: 2 entries -> 2 entries\n"
          "    - \"Halvex Update Service\", common name \"Halvex Software Signing\"\n"
-         "    - \"Build \"tools\"\", common name \"Halvex\\x09Build\"\n"
-         "    + \"Halvex Update Service\", common name \"Halvex Signing 2\"\n"
-         "    + \"Build \"tools\"\", common name \"Halvex\\x09Build\"\n"},
+         "    + \"Halvex Update Service\", common name \"Halvex Signing 2\"\n"},
     };
     const cli::settings_snapshot before = cli::snapshot_of(record);
     for (const report_case& c : cases) {
@@ -247,6 +272,82 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
                   c.changed);
         EXPECT_EQ(out.str(), c.report);
     }
+}
+
+// The JSON report carries every value in full, the words of coded values, and for a list what
+// it lost and gained; the path of the document and of the registry file are JSON strings.
+TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {
+    const cli::settings_snapshot before = cli::snapshot_of(record);
+    cloudscan_settings changed = record;
+    trusted_source_entry changed_sources[1] = {sources[1]};
+    changed.trusted_sources = changed_sources;
+    changed.trusted_source_count = 1;
+    changed.type = 9;
+    changed.on_error = 1;
+    changed.folders = const_cast<char16_t*>(other_folders);
+    std::ostringstream out;
+    EXPECT_EQ(cli::print_import_json(out, before, cli::snapshot_of(changed),
+                                     cli::import_mode::dry_run, "C:\\site \"a\".xml",
+                                     "/var/lib/registry.txt"),
+              4u);
+    EXPECT_EQ(out.str(),
+              "{\n"
+              "  \"file\": \"C:\\\\site \\\"a\\\".xml\",\n"
+              "  \"dry_run\": true,\n"
+              "  \"registry_file\": \"/var/lib/registry.txt\",\n"
+              "  \"changed\": true,\n"
+              "  \"changes\": [\n"
+              "    {\n"
+              "      \"setting\": \"type\",\n"
+              "      \"old\": 1,\n"
+              "      \"new\": 9,\n"
+              "      \"old_word\": \"cloud\",\n"
+              "      \"new_word\": null\n"
+              "    },\n"
+              "    {\n"
+              "      \"setting\": \"remediation/on_error\",\n"
+              "      \"old\": 0,\n"
+              "      \"new\": 1,\n"
+              "      \"old_word\": \"allow\",\n"
+              "      \"new_word\": \"block\"\n"
+              "    },\n"
+              "    {\n"
+              "      \"setting\": \"exceptions/trusted_sources\",\n"
+              "      \"old\": [{\"display_name\": \"Halvex Update Service\", \"common_name\": "
+              "\"Halvex Software Signing\"}, {\"display_name\": \"Build \\\"tools\\\"\", "
+              "\"common_name\": \"Halvex\\tBuild\"}],\n"
+              "      \"new\": [{\"display_name\": \"Build \\\"tools\\\"\", "
+              "\"common_name\": \"Halvex\\tBuild\"}],\n"
+              "      \"removed\": [{\"display_name\": \"Halvex Update Service\", \"common_name\": "
+              "\"Halvex Software Signing\"}],\n"
+              "      \"added\": []\n"
+              "    },\n"
+              "    {\n"
+              "      \"setting\": \"exceptions/folders\",\n"
+              "      \"old\": [\"C:\\\\Data\\\\\", \"\\\\\\\\server\\\\share\\\\\", "
+              "\"E:\\\\Pr\xC3\xBC" "fung\\\\\"],\n"
+              "      \"new\": [\"C:\\\\Data\\\\\", \"D:\\\\New\\\\\"],\n"
+              "      \"removed\": [\"\\\\\\\\server\\\\share\\\\\", \"E:\\\\Pr\xC3\xBC" "fung\\\\\"],\n"
+              "      \"added\": [\"D:\\\\New\\\\\"]\n"
+              "    }\n"
+              "  ],\n"
+              "  \"findings\": []\n"
+              "}\n");
+
+    // Nothing changed, on a registry that is the system's: no registry file to name.
+    std::ostringstream unchanged;
+    EXPECT_EQ(cli::print_import_json(unchanged, before, before, cli::import_mode::applied, "a.xml",
+                                     ""),
+              0u);
+    EXPECT_EQ(unchanged.str(),
+              "{\n"
+              "  \"file\": \"a.xml\",\n"
+              "  \"dry_run\": false,\n"
+              "  \"registry_file\": null,\n"
+              "  \"changed\": false,\n"
+              "  \"changes\": [],\n"
+              "  \"findings\": []\n"
+              "}\n");
 }
 
 }  // namespace

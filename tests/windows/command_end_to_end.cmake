@@ -1,6 +1,6 @@
 # cloudscan-config.exe under Wine, end to end on the real module, korvel.dll and the prefix's
 # registry: it imports an example document, then exports into a copy of the template, which then
-# carries the imported settings.
+# carries the imported settings; a second import reports as JSON that nothing changed.
 #   cmake -DWINE=... -DCOMMAND=... -DEXAMPLES=... -DWORK_DIR=... -P command_end_to_end.cmake
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -30,5 +30,19 @@ foreach(expected "<response_timeout>120</response_timeout>" "<action>quarantine<
     message(FATAL_ERROR "the exported document lacks ${expected}:\n${exported}")
   endif()
 endforeach()
+# The JSON report, where the registry is the system's: no registry file to name, and a second
+# import of the same document changes nothing.
+run_command(0 import --json ${import_file})
+foreach(expected "\"registry_file\": null" "\"changed\": false" "\"findings\": []")
+  string(FIND "${output}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the JSON report lacks ${expected}:\n${output}")
+  endif()
+endforeach()
+run_command(0 help import)
+string(FIND "${output}" "import [--dry-run] [--json] FILE" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "help import does not show the command's usage:\n${output}")
+endif()
 run_command(1 export "Z:${WORK_DIR}/missing.xml")
 run_command(2 --module "Z:${WORK_DIR}/none.dll" export ${export_file})

@@ -1,0 +1,179 @@
+#include "host/cli/command_catalogue.h"
+
+#include <string>
+
+#include "host/cli/exit_status.h"
+
+namespace cli::catalogue {
+namespace {
+
+using action = command_line::action;
+
+const option_entry dry_run_option{
+    "--dry-run", "",
+    "import without touching the settings: the report says what the import would change, and "
+    "the registry file stays byte for byte as it was. The exit status is 0 when nothing would "
+    "change and 3 when something would. When this user may not write the registry file (or "
+    "create it, when it is not there yet), the dry run says that the import would fail and "
+    "exits with 1. Not in the Windows build."};
+
+const option_entry import_json_option{
+    "--json", "", "print the report as the JSON object described above instead of text"};
+
+const option_entry show_json_option{
+    "--json", "",
+    "print the settings as one JSON object: the section's groups are nested objects, lists are "
+    "arrays, and each coded value (type, action, on_error) has a sibling NAME_word with its "
+    "word, null for a number without one"};
+
+}  // namespace
+
+const char* one_line_description() {
+    return "export and import the cloud-scan section of a configuration document";
+}
+
+const std::vector<const char*>& description() {
+    static const std::vector<const char*> paragraphs = {
+        "cloudscan-config does what the product's configuration host does: it loads the "
+        "configuration module by its file name, calls one of its exports (ExportToXml, "
+        "ImportFromXml, AdvancedOp) on a configuration document, and reports what the call did to the settings. "
+        "It links the host library korvel, so it reads the same settings the module commits.",
+        "Options may stand before or after the command; \"--\" ends them, so that a file whose "
+        "name begins with a dash can follow. File names are taken as UTF-8.",
+    };
+    return paragraphs;
+}
+
+const std::vector<command_entry>& commands() {
+    static const std::vector<command_entry> entries = {
+        {"export",
+         action::export_file,
+         {"FILE"},
+         1,
+         {},
+         "write the current settings into FILE's cloudscan section",
+         {"Calls ExportToXml: writes the current settings as the cloudscan element of the "
+          "existing document FILE, replacing the one that is there. The file is replaced "
+          "atomically: a failed export leaves it byte for byte as it was."}},
+        {"import",
+         action::import_file,
+         {"FILE"},
+         1,
+         {dry_run_option, import_json_option},
+         "import FILE's cloudscan section and report what changed",
+         {"Calls ImportFromXml: imports the cloudscan section of FILE, then prints every setting "
+          "whose value changed with its old and new value, or \"Nothing changed.\" A number "
+          "shows with its word where it has one; a list shows the items it lost (\"-\") and "
+          "gained (\"+\"), and the new order of the items it kept when that order changed.",
+          "The JSON report is one object: \"file\" (FILE as given), \"dry_run\" (true or false), "
+          "\"registry_file\" (the registry file, null where the registry is the system's), "
+          "\"changed\" (true or false), \"changes\" (one object for each setting that differs, "
+          "in the order show prints them: \"setting\", its name as show prints it, \"old\" and "
+          "\"new\", numbers or arrays; \"old_word\" and \"new_word\" for a coded value, null "
+          "for a number without a word; \"removed\" and \"added\" for a list) and \"findings\" "
+          "(an array, empty in this version). A failed import prints no JSON: the exit status "
+          "and standard error say why."}},
+        {"run",
+         action::run_operation,
+         {"OPERATION", "FILE"},
+         2,
+         {},
+         "call AdvancedOp: \"export-install\" exports, any other word imports",
+         {"Calls AdvancedOp with the operation word OPERATION. Exactly \"export-install\" "
+          "exports FILE as export does; any other word imports it as import does and prints "
+          "what changed. A word that differs from \"export-install\" only in letter case or in "
+          "blanks around it draws a warning on standard error, since the module imports with "
+          "it."}},
+        {"show",
+         action::show,
+         {},
+         0,
+         {show_json_option},
+         "print the current settings",
+         {"Prints the current settings as korvel returns them, one line a setting, a coded value "
+          "with its word, lists and trusted sources in full below their line."}},
+        {"help",
+         action::help,
+         {"COMMAND"},
+         0,
+         {},
+         "print this help, or COMMAND's",
+         {"Prints the help of the command, or with COMMAND that command's help; "
+          "\"cloudscan-config COMMAND --help\" does the same."}},
+    };
+    return entries;
+}
+
+const std::vector<option_entry>& global_options() {
+    static const std::vector<option_entry> entries = {
+        {"--registry", "FILE",
+         "the registry file to use (it sets CLOUDSCAN_REGISTRY). Its directory must exist: a "
+         "FILE in a directory that does not is a usage error, and nothing is created. Not in the "
+         "Windows build."},
+        {"--module", "PATH",
+         "load this module file instead of the one installed or built beside the command"},
+        {"--help", "", "print the help (also -h); after a command, that command's help"},
+        {"--version", "", "print the version"},
+    };
+    return entries;
+}
+
+const std::vector<topic>& topics() {
+    static const std::vector<topic> entries = {
+        {"Registry file",
+         {"The registry file is FILE of --registry, else $CLOUDSCAN_REGISTRY, else "
+          "$XDG_STATE_HOME/cloudscan-config/registry.txt, else "
+          "~/.local/state/cloudscan-config/registry.txt. One that does not exist yet holds no "
+          "settings. Before it calls the module, every command but help checks it: one that is "
+          "not a regular file, cannot be read by this user or cannot be parsed stops the command "
+          "with one line that names the file and the cause. The Windows build uses the system's "
+          "registry instead."}},
+        {"Messages",
+         {"The module's own log lines appear on standard error as korvel writes them "
+          "(\"OV_CONFIGD: ...\"); every line the command prints there itself starts with "
+          "\"cloudscan-config:\". After a failure it adds the cause it can see, such as a file "
+          "that is not well-formed XML, with TinyXML's line and column."}},
+    };
+    return entries;
+}
+
+const std::vector<exit_status_entry>& exit_statuses() {
+    static const std::vector<exit_status_entry> entries = {
+        {exit_status::success,
+         "success: the module returned 0 (an import committed its changes, or there were none; "
+         "a dry run found nothing that would change); show, help and --version printed what "
+         "they print"},
+        {exit_status::failed,
+         "the module returned -1; the registry file cannot be read or parsed or is not a regular "
+         "file; korvel cannot read the settings; the import's changes cannot be stored in the "
+         "registry file (it is left as it was); a dry run finds that the real import would "
+         "fail, or cannot read the settings to compare them"},
+        {exit_status::usage,
+         "a usage error (--registry in a directory that does not exist included); a module that "
+         "cannot be loaded or lacks one of the three exports"},
+        {exit_status::would_change, "a dry run found settings that the import would change"},
+    };
+    return entries;
+}
+
+const command_entry* find_command(std::string_view word) {
+    for (const command_entry& command : commands()) {
+        if (word == command.word) return &command;
+    }
+    return nullptr;
+}
+
+std::string synopsis(const command_entry& command) {
+    std::string text = command.word;
+    for (const option_entry& option : command.options) {
+        text += std::string(" [") + option.name + (*option.value ? " " : "") + option.value + "]";
+    }
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        const bool optional = i >= command.required_operands;
+        text += std::string(" ") + (optional ? "[" : "") + command.operands[i] +
+                (optional ? "]" : "");
+    }
+    return text;
+}
+
+}  // namespace cli::catalogue

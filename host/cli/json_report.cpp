@@ -1,0 +1,81 @@
+#include "host/cli/json_report.h"
+
+#include <vector>
+
+#include "host/cli/json_text.h"
+#include "host/cli/settings_difference.h"
+
+namespace cli {
+namespace {
+
+std::string json_item(const std::string& item) { return json_string(item); }
+
+std::string json_item(const trusted_source& source) {
+    return "{\"display_name\": " + json_string(source.display_name) +
+           ", \"common_name\": " + json_string(source.common_name) + "}";
+}
+
+template <typename Item>
+std::string json_array(const std::vector<Item>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + json_item(items[i]);
+    return out + "]";
+}
+
+std::string json_value(const setting& s) {
+    switch (s.shape) {
+    case setting::kind::number: return std::to_string(s.number);
+    case setting::kind::list: return json_array(s.items);
+    case setting::kind::sources: return json_array(s.sources);
+    }
+    return "null";
+}
+
+std::string json_word(const setting& s) {
+    return s.meaning.empty() ? "null" : json_string(s.meaning);
+}
+
+std::string json_change(const setting_change& change) {
+    const std::string field = ",\n      ";
+    std::string out = "    {\n      \"setting\": " + json_string(change.after->path()) + field +
+                      "\"old\": " + json_value(*change.before) + field +
+                      "\"new\": " + json_value(*change.after);
+    switch (change.after->shape) {
+    case setting::kind::number:
+        if (change.after->coded) {
+            out += field + "\"old_word\": " + json_word(*change.before) + field +
+                   "\"new_word\": " + json_word(*change.after);
+        }
+        break;
+    case setting::kind::list:
+        out += field + "\"removed\": " + json_array(change.items.removed) + field +
+               "\"added\": " + json_array(change.items.added);
+        break;
+    case setting::kind::sources:
+        out += field + "\"removed\": " + json_array(change.sources.removed) + field +
+               "\"added\": " + json_array(change.sources.added);
+        break;
+    }
+    return out + "\n    }";
+}
+
+}  // namespace
+
+std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
+                              const settings_snapshot& after, import_mode mode,
+                              const std::string& file, const std::string& registry_file) {
+    const std::vector<setting_change> changes = differences(before, after);
+    out << "{\n  \"file\": " << json_string(file)
+        << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
+        << ",\n  \"registry_file\": " << (registry_file.empty() ? "null" : json_string(registry_file))
+        << ",\n  \"changed\": " << (changes.empty() ? "false" : "true") << ",\n  \"changes\": [";
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        out << (i == 0 ? "\n" : ",\n") << json_change(changes[i]);
+    }
+    out << (changes.empty() ? "]" : "\n  ]")
+        // What a check of the document finds will go here; nothing yet.
+        << ",\n  \"findings\": []\n}\n";
+    return changes.size();
+}
+
+}  // namespace cli

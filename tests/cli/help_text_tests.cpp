@@ -1,0 +1,69 @@
+// The help texts made from the command's one description: every command the parser takes has
+// its help, and the layout fits a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cli/command_catalogue.h"
+#include "host/cli/command_line.h"
+#include "host/cli/help_text.h"
+
+namespace {
+
+namespace catalogue = cli::catalogue;
+
+// Every line at most 79 columns, and no blanks at a line's end.
+void expect_laid_out(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "[" << line << "]";
+        start = end + 1;
+    }
+}
+
+TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
+    const std::string general = cli::general_help();
+    expect_laid_out(general);
+    const std::vector<std::string> words = {"export", "import", "run", "show", "help"};
+    ASSERT_EQ(catalogue::commands().size(), words.size());
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        // The parser knows the command, and its --help asks for this help.
+        std::string error;
+        const std::optional<cli::command_line> line =
+            cli::parse_command_line({word, "--help"}, error);
+        ASSERT_TRUE(line.has_value()) << error;
+        EXPECT_EQ(line->help_topic, word);
+
+        const catalogue::command_entry* command = catalogue::find_command(word);
+        ASSERT_NE(command, nullptr);
+        EXPECT_NE(general.find("\n  " + catalogue::synopsis(*command)), std::string::npos);
+        const std::string own = cli::command_help(*command);
+        expect_laid_out(own);
+        EXPECT_EQ(own.rfind("Usage: cloudscan-config [OPTIONS] " + catalogue::synopsis(*command) +
+                                "\n",
+                            0),
+                  0u)
+            << own;
+        for (const catalogue::option_entry& option : command->options) {
+            EXPECT_NE(own.find(std::string("\n  ") + option.name + " "), std::string::npos)
+                << option.name;
+        }
+        for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+            EXPECT_NE(own.find(status), std::string::npos) << status;
+        }
+    }
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+        EXPECT_NE(general.find(status), std::string::npos) << status;
+    }
+    EXPECT_EQ(catalogue::synopsis(*catalogue::find_command("import")),
+              "import [--dry-run] [--json] FILE");
+    EXPECT_EQ(catalogue::synopsis(*catalogue::find_command("help")), "help [COMMAND]");
+}
+
+}  // namespace

@@ -9,7 +9,6 @@
 
 #include "host/cli/command_catalogue.h"
 #include "host/cli/command_line.h"
-#include "host/cli/environment.h"
 #include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
 #include "host/cli/help_text.h"
@@ -17,7 +16,9 @@
 #include "host/cli/module_loader.h"
 #include "host/cli/registry_file.h"
 #if !defined(_WIN32)
+#include "host/cli/environment.h"
 #include "host/cli/registry_check.h"
+#include "host/registry/file_location.h"
 #endif
 #include "host/cli/settings_report.h"
 #include "host/cli/settings_snapshot.h"
@@ -132,14 +133,13 @@ int run(const std::vector<std::string>& arguments) {
             return usage_error(*problem);
         }
     }
-#endif
     // Before anything can touch the registry.
-    if (line->registry && !cli::set_environment_variable(cli::registry_variable, *line->registry)) {
-        return command_error("cannot set " + std::string(cli::registry_variable));
+    if (line->registry &&
+        !cli::set_environment_variable(registry::registry_file_variable, *line->registry)) {
+        return command_error("cannot set " + std::string(registry::registry_file_variable));
     }
-#if !defined(_WIN32)
     // The administrator's file, named in every message, the dry run's included.
-    const std::string registry_file = cli::registry_file_location();
+    const std::string registry_file = registry::registry_file_path();
     if (std::optional<std::string> problem = cli::registry_file_problem(registry_file)) {
         return stopped(*problem);
     }

@@ -41,7 +41,7 @@ std::vector<std::string> default_module_candidates();
 // The first candidate that exists; empty when none does, `error` then saying where it looked.
 std::string find_default_module(std::string& error);
 
-// The system-specific part, one file per system (module_loader_posix.cpp, module_loader_windows.cpp).
+// The system-specific part, in each backend folder (linux/module_loader.cpp, windows/module_loader.cpp).
 namespace system_loader {
 // The module's file name on this system.
 const char* module_file_name();

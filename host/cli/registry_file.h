@@ -1,19 +1,11 @@
-// Where the registry stand-in keeps its file, and an import's transaction on the registry.
+// An import's transaction on the registry. Where the stand-in keeps its file is the stand-in's
+// own rule (host/registry/file_location.h), which the command calls rather than restates.
 #pragma once
 
 #include <memory>
 #include <string>
 
 namespace cli {
-
-// The variable that names the registry file.
-inline constexpr const char* registry_variable = "CLOUDSCAN_REGISTRY";
-
-// The file the registry stand-in uses: CLOUDSCAN_REGISTRY, else
-// $XDG_STATE_HOME/cloudscan-config/registry.txt, else
-// ~/.local/state/cloudscan-config/registry.txt, as the stand-in itself decides at every call.
-// Empty when there is no home directory either.
-std::string registry_file_location();
 
 // The registry as one transaction of this process while the object lives: on Linux the stand-in
 // reads its file once, and every registry call of the process (the module's and korvel's) works

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host/registry/descriptor.h"
+#include "platform/linux/descriptor.h"
 #include "host/registry/file_location.h"
 #include "platform/status.h"
 #include "host/registry/text_format.h"
@@ -69,7 +69,7 @@ int32_t load_registry_file(const std::string& target, key& root, bool& exists,
                            file_identity& identity) {
     exists = false;
     // Non-blocking, so that opening a FIFO cannot hang; nothing but a regular file is read.
-    descriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    platform::descriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return errno == ENOENT ? platform::status::success : status_of_errno(errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return status_of_errno(errno);

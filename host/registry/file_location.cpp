@@ -24,7 +24,7 @@ bool writable(const std::string& path, int mode) {
 }  // namespace
 
 std::string registry_file_path() {
-    if (const char* chosen = std::getenv("CLOUDSCAN_REGISTRY"); chosen != nullptr && *chosen)
+    if (const char* chosen = std::getenv(registry_file_variable); chosen != nullptr && *chosen)
         return chosen;
     // XDG: a relative XDG_STATE_HOME is invalid and ignored.
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
@@ -56,18 +56,6 @@ std::string resolve_links(const std::string& path) {
         current = link.front() == '/' ? link : directory_of(current) + '/' + link;
     }
     return {};
-}
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool may_write(const std::string& target) {

@@ -4,7 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/path.h"
+
 namespace registry {
+
+using platform::directory_of;
+using platform::file_name_of;
+
+// The variable that names the registry file.
+inline constexpr char registry_file_variable[] = "CLOUDSCAN_REGISTRY";
 
 // $CLOUDSCAN_REGISTRY, else $XDG_STATE_HOME/cloudscan-config/registry.txt, else
 // ~/.local/state/cloudscan-config/registry.txt; looked up at every call. Empty when there is no
@@ -15,9 +23,6 @@ std::string registry_file_path();
 // not that file exists yet: a registry file that is a link is read and replaced through it, and
 // the link stays. Empty when the links loop or cannot be read.
 std::string resolve_links(const std::string& path);
-
-std::string directory_of(const std::string& path);
-std::string file_name_of(const std::string& path);
 
 // False when this process may not write `target` (a path resolve_links gave): the file, or the
 // directory that holds it (or would hold it, the nearest existing one when it does not exist

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <memory>
 
-#include "host/registry/descriptor.h"
+#include "platform/linux/descriptor.h"
 #include "host/registry/file_location.h"
 #include "platform/status.h"
 
@@ -110,10 +110,10 @@ private:
 bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // A named temporary, for a file system without unnamed ones.
-int32_t create_named(int directory, const std::string& base, descriptor& fd, temporary_name& name) {
+int32_t create_named(int directory, const std::string& base, platform::descriptor& fd, temporary_name& name) {
     for (int attempt = 0; attempt < most_name_attempts; ++attempt) {
         const std::string candidate = base + temporary_infix + random_suffix();
-        fd = descriptor(::openat(directory, candidate.c_str(),
+        fd = platform::descriptor(::openat(directory, candidate.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid()) {
             name.set(candidate);
@@ -144,7 +144,7 @@ int32_t link_in(int fd, int directory, const std::string& base, temporary_name& 
 
 int32_t replace_registry_file(const std::string& target, const std::string& text) {
     const std::string base = file_name_of(target);
-    descriptor directory(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::descriptor directory(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) return status_of_errno(errno);
     struct stat replaced {};
     const bool exists = ::fstatat(directory.get(), base.c_str(), &replaced, 0) == 0;
@@ -153,7 +153,7 @@ int32_t replace_registry_file(const std::string& target, const std::string& text
     const mode_t mode = exists ? (replaced.st_mode & 07777) : new_file_mode();
 
     temporary_name name(directory.get());
-    descriptor fd(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    platform::descriptor fd(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     const bool unnamed = fd.valid();
     if (!unnamed) {
         if (!no_unnamed_files(errno)) return status_of_errno(errno);

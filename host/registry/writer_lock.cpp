@@ -53,7 +53,7 @@ int32_t writer_lock::acquire(const std::string& target, std::unique_ptr<writer_l
         struct stat registry {};
         const bool registry_exists = ::stat(target.c_str(), &registry) == 0;
         // Never through a link: a planted one would have us create or lock another file.
-        descriptor fd(::open(lock_path.c_str(),
+        platform::descriptor fd(::open(lock_path.c_str(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
         if (!fd.valid()) {
             if (errno != ELOOP) return status_of_errno(errno);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/registry/descriptor.h"
+#include "platform/linux/descriptor.h"
 
 namespace registry {
 
@@ -25,8 +25,8 @@ public:
     ~writer_lock() = default;  // closing the lock file releases the lock
 
 private:
-    explicit writer_lock(descriptor fd) : fd_(std::move(fd)) {}
-    descriptor fd_;
+    explicit writer_lock(platform::descriptor fd) : fd_(std::move(fd)) {}
+    platform::descriptor fd_;
 };
 
 }  // namespace registry

@@ -14,26 +14,11 @@
 #include <memory>
 
 #include "platform/faults.h"
+#include "platform/linux/descriptor.h"
+#include "platform/linux/path.h"
 
 namespace platform {
 namespace {
-
-class descriptor {
-public:
-    explicit descriptor(int fd = -1) : fd_(fd) {}
-    ~descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-private:
-    int fd_;
-};
 
 // errno as the seam's error kind: the one translation of this backend.
 outcome errno_outcome(int error) {
@@ -288,14 +273,13 @@ outcome read_whole_file(const char* path, std::string& contents) {
 
 outcome loaded_file::read(const char* path, std::string& contents) {
     origin_.reset();
-    const std::string target = resolve_target(path);
-    const auto slash = target.rfind('/');  // the resolved path is absolute
-    if (slash == std::string::npos) return last_error();
+    const std::string target = resolve_target(path);  // absolute, or empty
+    if (target.empty()) return last_error();
     auto found = std::make_unique<origin>();
     // Only a path to look things up by: the directory need not be readable, as before.
-    found->directory.reset(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    found->directory.reset(::open(directory_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (found->directory.get() < 0) return last_error();
-    found->name = target.substr(slash + 1);
+    found->name = file_name_of(target);
     // The name resolved to a file, not a link: one that has become a link since is not followed.
     found->file.reset(::openat(found->directory.get(), found->name.c_str(), read_flags | O_NOFOLLOW));
     if (found->file.get() < 0) return last_error();

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "host/cli/registry_file.h"
+#include "host/registry/file_location.h"
 #include "host/registry/registry_api.h"
 #include "platform/status.h"
 
@@ -23,7 +24,7 @@ std::string cause(int32_t status, const char* refused) {
 }
 
 std::string named_file() {
-    const std::string file = registry_file_location();
+    const std::string file = registry::registry_file_path();
     return file.empty() ? std::string("(none: no home directory)") : file;
 }
 

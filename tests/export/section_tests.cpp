@@ -160,7 +160,7 @@ TEST(Section, Lists) {
     struct list_row {
         const char* name;
         std::function<char16_t*()> make;
-        const char* extensions;  // the joined text
+        const char* extensions;  // the joined text, as re-read
         rows paths;              // the folder (and file) children
     };
     const list_row table[] = {
@@ -169,7 +169,9 @@ TEST(Section, Lists) {
         {"one", [] { return korvel_double::make_multi_string({u"exe"}); }, "exe", {": [CDATA[exe]]"}},
         {"three", [] { return korvel_double::make_multi_string({u"exe", u"dll", u"js"}); }, "exe,dll,js",
          {": [CDATA[exe]]", ": [CDATA[dll]]", ": [CDATA[js]]"}},
-        {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, " b ,a,a",
+        // Re-read plain text loses its outer blanks to the parser's white-space condensing (the
+        // file keeps them: ExtensionsStayAsStoredInTheFile); CDATA keeps them.
+        {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, "b ,a,a",
          {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
     };
     for (const auto& row : table) {
@@ -179,10 +181,7 @@ TEST(Section, Lists) {
             r.folders = row.make();
             r.files = row.make();
         });
-        // Plain text loses its outer blanks to the parser's white-space condensing; CDATA keeps them.
-        if (std::string(row.name) != "kept as stored") {
-            EXPECT_EQ(row_of(written, "submit_by_extensions/custom_extensions"), row.extensions);
-        }
+        EXPECT_EQ(row_of(written, "submit_by_extensions/custom_extensions"), row.extensions);
         for (const char* group : {"exceptions/folders/folder", "exceptions/files/file"}) {
             rows children;
             for (const auto& line : written)
@@ -315,8 +314,8 @@ TEST(Section, TextOutsideAsciiIsWrittenAsUtf8) {
     EXPECT_EQ(row_of(written, "submit_by_extensions/custom_extensions"), "\xF0\x9F\x98\x80");
 }
 
-// Memory exhausted while converting the texts: the leaves are left out, the groups stay, the
-// record is still released and the document is still saved.
+// Memory exhausted while converting the texts: the leaves are left out, the groups stay and the
+// record is still released.
 TEST(Section, ExhaustedMemoryLeavesOutTheLeaves) {
     platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
     korvel_double::reset();

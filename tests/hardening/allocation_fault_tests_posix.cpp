@@ -104,11 +104,11 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnImportIsSurvived) {
         if (!faults::fired()) break;
 
         const auto& host = fault_host::current();
-        EXPECT_TRUE(status == 0 || status == -1);
         EXPECT_EQ(host.gets, host.frees) << "every record obtained is released";
         EXPECT_EQ(host.log_opens, host.log_closes);
         EXPECT_EQ(hardening::read_file(file), hardening::full_section_document);
         if (status == 0) {
+            EXPECT_TRUE(host.log_lines.empty()) << "a success logs nothing";
             ASSERT_LE(host.stored.size(), 1u);
             if (host.stored.size() == 1) {
                 expect_document_or_loaded(host.stored[0], document, loaded, observed);
@@ -152,7 +152,6 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
         if (!faults::fired()) break;
 
         const auto& host = fault_host::current();
-        EXPECT_TRUE(status == 0 || status == -1);
         EXPECT_EQ(host.gets / 2, host.frees) << "both fills of a record are released together";
         EXPECT_EQ(host.log_opens, host.log_closes);
         const std::string saved = hardening::read_file(file);

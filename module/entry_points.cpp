@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char16_t export_operation[] = u"export-install";
-
 using operation = int (*)(const char16_t* config_path);
 
 // No exception may cross into the host: one that escapes an operation (memory exhausted while
@@ -27,9 +25,9 @@ int32_t run_framed(operation run, const char16_t* config_path) {
 
 // Code unit by code unit over the word and its terminating zero: case-sensitive, whole text.
 bool is_export_operation(const char16_t* word) {
-    for (const char16_t* expected = export_operation;; ++expected, ++word) {
-        if (*word != *expected) return false;
-        if (*expected == u'\0') return true;
+    for (const char* expected = cloudscan_export_operation;; ++expected, ++word) {
+        if (*word != static_cast<unsigned char>(*expected)) return false;
+        if (*expected == '\0') return true;
     }
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "module/entry_points.h"
+
 namespace cli {
 
 // The operation word for which AdvancedOp exports; every other word imports.
-inline constexpr char export_operation[] = "export-install";
+inline constexpr const char* export_operation = cloudscan_export_operation;
 
 struct command_line {
     enum class action { help, version, export_file, import_file, run_operation, show };

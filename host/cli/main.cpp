@@ -101,108 +101,126 @@ int import_with_report(const Call& call, const std::string& file, cli::import_mo
     return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
-int run(const std::vector<std::string>& arguments) {
-    std::string error;
-    const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error);
-    if (!line) return usage_error(error);
+using action = cli::command_line::action;
 
-    using action = cli::command_line::action;
-    switch (line->what) {
+// --help and --version answer at once; nullopt for every action that works on the settings.
+std::optional<int> answer_without_settings(const cli::command_line& line) {
+    switch (line.what) {
     case action::help:
-        std::cout << (line->help_topic.empty()
+        std::cout << (line.help_topic.empty()
                           ? cli::general_help()
-                          : cli::command_help(*cli::catalogue::find_command(line->help_topic)));
+                          : cli::command_help(*cli::catalogue::find_command(line.help_topic)));
         return exit_success;
     case action::version:
         std::cout << "cloudscan-config " << CLOUDSCAN_VERSION << "\n";
         return exit_success;
     default:
-        break;
+        return std::nullopt;
     }
+}
 
+// Chooses and checks the registry file before anything can touch the registry, and sets
+// `registry_file` to it (the administrator's file, named in every message, the dry run's
+// included). The exit status when the command must stop here.
+std::optional<int> choose_registry(const cli::command_line& line, std::string& registry_file) {
 #if defined(_WIN32)
     // Here korvel works on the real registry: there is no file to choose or to copy.
-    if (line->registry || line->dry_run) {
+    registry_file.clear();
+    if (line.registry || line.dry_run) {
         return usage_error("--registry and --dry-run need the registry stand-in's file; this "
                            "build uses the Windows registry");
     }
-    const std::string registry_file;
 #else
-    if (line->registry) {
-        if (std::optional<std::string> problem = cli::registry_option_problem(*line->registry)) {
+    if (line.registry) {
+        if (std::optional<std::string> problem = cli::registry_option_problem(*line.registry)) {
             return usage_error(*problem);
         }
+        if (!cli::set_environment_variable(registry::registry_file_variable, *line.registry)) {
+            return command_error("cannot set " + std::string(registry::registry_file_variable));
+        }
     }
-    // Before anything can touch the registry.
-    if (line->registry &&
-        !cli::set_environment_variable(registry::registry_file_variable, *line->registry)) {
-        return command_error("cannot set " + std::string(registry::registry_file_variable));
-    }
-    // The administrator's file, named in every message, the dry run's included.
-    const std::string registry_file = registry::registry_file_path();
+    registry_file = registry::registry_file_path();
     if (std::optional<std::string> problem = cli::registry_file_problem(registry_file)) {
         return stopped(*problem);
     }
-    if (line->dry_run) {
+    if (line.dry_run) {
         if (std::optional<std::string> problem = cli::registry_write_problem(registry_file)) {
             return stopped(*problem);
         }
     }
 #endif
+    return std::nullopt;
+}
 
-    if (line->what == action::show) {
-        const std::optional<cli::settings_snapshot> settings = cli::current_settings();
-        if (!settings) {
-            std::cerr << "cloudscan-config: korvel cannot read the current settings\n";
-            return exit_operation_failed;
-        }
-        if (line->json) {
-            cli::print_settings_json(std::cout, *settings);
-        } else {
-            cli::print_settings(std::cout, *settings);
-        }
-        return exit_success;
+int show_settings(bool json) {
+    const std::optional<cli::settings_snapshot> settings = cli::current_settings();
+    if (!settings) {
+        std::cerr << "cloudscan-config: korvel cannot read the current settings\n";
+        return exit_operation_failed;
     }
+    if (json) {
+        cli::print_settings_json(std::cout, *settings);
+    } else {
+        cli::print_settings(std::cout, *settings);
+    }
+    return exit_success;
+}
 
-    const std::optional<std::u16string> path = cli::from_utf8(line->file);
-    if (!path) return usage_error("the file name " + line->file + " is not valid UTF-8");
-    const std::optional<std::u16string> operation = cli::from_utf8(line->operation);
-    if (!operation) return usage_error("the operation " + line->operation + " is not valid UTF-8");
+// AdvancedOp with the line's operation word: the module picks the export for exactly
+// "export-install"; every other word imports, which a near miss is warned of.
+int run_operation_word(const cli::loaded_module& module, const std::u16string& path,
+                       const std::u16string& operation, const cli::command_line& line,
+                       const std::string& registry_file) {
+    auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
+    if (line.operation == cli::export_operation) {
+        return operation_status(call(), cli::operation_kind::export_file, line.file, registry_file);
+    }
+    if (cli::resembles_export_operation(line.operation)) {
+        std::cerr << "cloudscan-config: warning: the operation \"" << line.operation
+                  << "\" is not exactly \"" << cli::export_operation << "\", so the module imports "
+                  << line.file << "\n";
+    }
+    return import_with_report(call, line.file, cli::import_mode::applied, false, registry_file);
+}
 
-    std::string module_path = line->module ? *line->module : cli::find_default_module(error);
+// Loads the module and makes the one call the line asks for.
+int call_module(const cli::command_line& line, const std::string& registry_file) {
+    const std::optional<std::u16string> path = cli::from_utf8(line.file);
+    if (!path) return usage_error("the file name " + line.file + " is not valid UTF-8");
+    const std::optional<std::u16string> operation = cli::from_utf8(line.operation);
+    if (!operation) return usage_error("the operation " + line.operation + " is not valid UTF-8");
+
+    std::string error;
+    const std::string module_path = line.module ? *line.module : cli::find_default_module(error);
     if (module_path.empty()) return command_error(error);
     const std::unique_ptr<cli::loaded_module> module = cli::loaded_module::load(module_path, error);
     if (!module) return command_error(error);
 
-    switch (line->what) {
+    switch (line.what) {
     case action::export_file:
         return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
-                                cli::operation_kind::export_file, line->file, registry_file);
+                                cli::operation_kind::export_file, line.file, registry_file);
     case action::import_file:
         return import_with_report(
-            [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line->file,
-            line->dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line->json,
+            [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, line.file,
+            line.dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line.json,
             registry_file);
-    case action::run_operation: {
-        auto call = [&] {
-            return module->advanced_op(path->c_str(), operation->c_str(), nullptr, nullptr);
-        };
-        // The module picks the export for exactly this word; every other word imports.
-        if (line->operation == cli::export_operation) {
-            return operation_status(call(), cli::operation_kind::export_file, line->file,
-                                    registry_file);
-        }
-        if (cli::resembles_export_operation(line->operation)) {
-            std::cerr << "cloudscan-config: warning: the operation \"" << line->operation
-                      << "\" is not exactly \"" << cli::export_operation
-                      << "\", so the module imports " << line->file << "\n";
-        }
-        return import_with_report(call, line->file, cli::import_mode::applied, false,
-                                  registry_file);
-    }
+    case action::run_operation:
+        return run_operation_word(*module, *path, *operation, line, registry_file);
     default:
         return exit_usage;
     }
+}
+
+int run(const std::vector<std::string>& arguments) {
+    std::string error;
+    const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error);
+    if (!line) return usage_error(error);
+    if (const std::optional<int> answered = answer_without_settings(*line)) return *answered;
+    std::string registry_file;
+    if (const std::optional<int> stop = choose_registry(*line, registry_file)) return *stop;
+    if (line->what == action::show) return show_settings(line->json);
+    return call_module(*line, registry_file);
 }
 
 int guarded_run(const std::vector<std::string>& arguments) {

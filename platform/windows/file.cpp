@@ -51,7 +51,11 @@ private:
 };
 
 // GetLastError as the seam's error kind: the Windows codes' one translation (platform/error.h).
-outcome last_error() { return windows_outcome(static_cast<int32_t>(GetLastError())); }
+// Only called for a failure, so a call that failed without setting a code is still one.
+outcome last_error() {
+    const DWORD code = GetLastError();
+    return code == ERROR_SUCCESS ? outcome::failure(error_kind::other, 0) : windows_outcome(static_cast<int32_t>(code));
+}
 
 // A file that is gone, or another one in its place, is not the file that was read.
 outcome not_the_file_read() { return windows_outcome(status::not_found); }
@@ -189,7 +193,8 @@ outcome write_durably(HANDLE file, const std::string& bytes) {
         if (put != piece) return windows_outcome(status::disk_full);
         done += put;
     }
-    if (fault_injected(fault_point::file_flush) || FlushFileBuffers(file) == FALSE) return last_error();
+    if (fault_injected(fault_point::file_flush)) return windows_outcome(status::io_failed);
+    if (FlushFileBuffers(file) == FALSE) return last_error();
     return outcome::success();
 }
 
@@ -313,6 +318,7 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
         // Opening for writing refuses a file whose access rules deny this process writing. It is
         // closed before the rename, which may not replace an open file.
         file_identity current;
+        SetLastError(ERROR_SUCCESS);  // still set after a refusal only when another file is there
         const handle_owner original(
             origin_->open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
         if (!original.valid()) return GetLastError() == ERROR_SUCCESS ? not_the_file_read() : last_error();

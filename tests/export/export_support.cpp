@@ -20,30 +20,6 @@ int import_from_config_file(const char16_t*) { return -1; }
 
 namespace export_test {
 
-scratch_dir::scratch_dir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("cloudscan-export-" + std::to_string(random()) + "-" + std::to_string(counter++));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-scratch_dir::~scratch_dir() {
-    std::error_code ignored;
-    // Tests may leave parts unwritable; make everything removable again first.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (!it->is_symlink(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string read_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "settings/record.h"
+#include "tests/support/scratch_directory.h"
 
 class TiXmlElement;
 
 namespace export_test {
 
-// A fresh directory below the system's temporary directory, removed with its content.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using scratch_dir = test_support::scratch_directory;
 
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);

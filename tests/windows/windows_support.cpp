@@ -36,20 +36,6 @@ loaded_module::~loaded_module() {
     if (module_ != nullptr) FreeLibrary(module_);
 }
 
-scratch_dir::scratch_dir() {
-    std::random_device random;
-    for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                (L"cloudscan-windows-" + std::to_wstring(random()) + std::to_wstring(random()));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-scratch_dir::~scratch_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string read_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

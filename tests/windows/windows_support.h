@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scratch_directory.h"
+
 namespace windows_test {
 
 constexpr const wchar_t* settings_key_path = L"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
@@ -42,18 +44,7 @@ private:
     HMODULE module_;
 };
 
-// A fresh directory under the temporary directory, removed with everything in it.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-    std::filesystem::path operator/(const std::wstring& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using scratch_dir = test_support::scratch_directory;
 
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);

@@ -95,29 +95,14 @@ settings_value loaded_settings() {
     return value;
 }
 
-scratch_directory::scratch_directory(const std::filesystem::path& base) {
-    std::random_device random;
-    path_ = (base.empty() ? std::filesystem::temp_directory_path() : base) /
-            ("cloudscan-hardening-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-    const std::string registry = (path_ / "registry").string();
+scratch_directory::scratch_directory(const std::filesystem::path& base)
+    : test_support::scratch_directory(base) {
+    const std::string registry = (path() / "registry").string();
 #if defined(_WIN32)
     _putenv_s("CLOUDSCAN_REGISTRY", registry.c_str());
 #else
     setenv("CLOUDSCAN_REGISTRY", registry.c_str(), 1);
 #endif
-}
-
-scratch_directory::~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path scratch_directory::write(const std::string& name, std::string_view contents) const {
-    const auto file = path_ / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    return file;
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tests/hardening/support/settings_model.h"
+#include "tests/support/scratch_directory.h"
 
 namespace hardening {
 
@@ -17,21 +18,11 @@ extern const char export_target_document[];
 // Settings with a value in every field and every list, as the host library loads them.
 settings_value loaded_settings();
 
-// A fresh directory under the system's temporary directory, removed with the object; the
-// registry stand-in keeps its file there.
-class scratch_directory {
+// The tests' scratch directory, in which the registry stand-in keeps its file.
+class scratch_directory : public test_support::scratch_directory {
 public:
     // Under `base`, or the system's temporary directory when it is empty.
     explicit scratch_directory(const std::filesystem::path& base = {});
-    ~scratch_directory();
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
-
-    std::filesystem::path write(const std::string& name, std::string_view contents) const;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 std::string read_file(const std::filesystem::path& path);

@@ -14,7 +14,7 @@
 
 #include "export/wide_text.h"
 #include "module/entry_points.h"
-#include "tests/hardening/support/fault_host.h"
+#include "tests/support/korvel_double.h"
 #include "tests/hardening/support/fault_injection.h"
 #include "tests/hardening/support/scratch.h"
 
@@ -71,11 +71,21 @@ void expect_document_or_loaded(const settings_value& stored, const settings_valu
     check_list("trusted_sources", stored.trusted_sources, document.trusted_sources, loaded.trusted_sources);
 }
 
+// A fresh host library whose records load `settings` (the flag-0 fill; defaults stay zero).
+void host_loads(const settings_value& settings) {
+    korvel_double::reset();
+    korvel_double::current().fill = [settings](cloudscan_settings& record, uint8_t flag) {
+        if (flag == 0) hardening::fill_record(settings, record);
+    };
+}
+
+std::size_t records_obtained() { return korvel_double::count("get(0)") + korvel_double::count("get(1)"); }
+
 class AllocationFaults : public ::testing::TestWithParam<allocator> {
 protected:
     void SetUp() override {
-        fault_host::reset();
-        fault_host::current().settings = hardening::loaded_settings();
+        korvel_double::set_call_hooks(faults::enter_host, faults::leave_host);
+        host_loads(hardening::loaded_settings());
     }
     void TearDown() override { faults::disarm(); }
 
@@ -88,30 +98,29 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnImportIsSurvived) {
     const settings_value loaded = hardening::loaded_settings();
 
     ASSERT_EQ(ImportFromXml(path.c_str(), nullptr, nullptr), 0);
-    ASSERT_EQ(fault_host::current().stored.size(), 1u);
-    const settings_value document = fault_host::current().stored[0];
+    ASSERT_EQ(korvel_double::current().stored.size(), 1u);
+    const settings_value document = hardening::from_stored(korvel_double::current().stored[0]);
 
     fallbacks observed;
     std::size_t failed_runs = 0;
     std::size_t n = 1;
     for (; n < sweep_limit; ++n) {
         SCOPED_TRACE(std::string(name_of(GetParam())) + " allocation " + std::to_string(n));
-        fault_host::reset();
-        fault_host::current().settings = loaded;
+        host_loads(loaded);
         faults::arm(GetParam(), n);
         const int32_t status = ImportFromXml(path.c_str(), nullptr, nullptr);
         faults::disarm();
         if (!faults::fired()) break;
 
-        const auto& host = fault_host::current();
-        EXPECT_EQ(host.gets, host.frees) << "every record obtained is released";
-        EXPECT_EQ(host.log_opens, host.log_closes);
+        const auto& host = korvel_double::current();
+        EXPECT_EQ(records_obtained(), korvel_double::count("free")) << "every record obtained is released";
+        EXPECT_EQ(korvel_double::count("log_initialize"), korvel_double::count("log_deinitialize"));
         EXPECT_EQ(hardening::read_file(file), hardening::full_section_document);
         if (status == 0) {
             EXPECT_TRUE(host.log_lines.empty()) << "a success logs nothing";
             ASSERT_LE(host.stored.size(), 1u);
             if (host.stored.size() == 1) {
-                expect_document_or_loaded(host.stored[0], document, loaded, observed);
+                expect_document_or_loaded(hardening::from_stored(host.stored[0]), document, loaded, observed);
             }
         } else {
             ++failed_runs;
@@ -144,16 +153,16 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
     for (; n < sweep_limit; ++n) {
         SCOPED_TRACE(std::string(name_of(GetParam())) + " allocation " + std::to_string(n));
         scratch_.write("export.xml", hardening::export_target_document);
-        fault_host::reset();
-        fault_host::current().settings = hardening::loaded_settings();
+        host_loads(hardening::loaded_settings());
         faults::arm(GetParam(), n);
         const int32_t status = ExportToXml(path.c_str(), nullptr, nullptr);
         faults::disarm();
         if (!faults::fired()) break;
 
-        const auto& host = fault_host::current();
-        EXPECT_EQ(host.gets / 2, host.frees) << "both fills of a record are released together";
-        EXPECT_EQ(host.log_opens, host.log_closes);
+        const auto& host = korvel_double::current();
+        EXPECT_EQ(records_obtained() / 2, korvel_double::count("free"))
+            << "both fills of a record are released together";
+        EXPECT_EQ(korvel_double::count("log_initialize"), korvel_double::count("log_deinitialize"));
         const std::string saved = hardening::read_file(file);
         if (status == -1) {
             EXPECT_EQ(saved, hardening::export_target_document) << "a failed export leaves the file";

@@ -1,4 +1,4 @@
-// A test double of the host library korvel: it records every call, fills the record through a
+// The test double of the host library korvel: it records every call, fills the record through a
 // function the test chooses and captures what the module stores, with deep copies of the lists.
 #pragma once
 
@@ -36,6 +36,13 @@ struct state {
 
 state& current();
 void reset();  // back to a fresh state: handle 0x5eed, no fill
+
+// How many of the recorded calls were `name`.
+std::size_t count(const std::string& name);
+
+// Run around every call of the double, and around reset, when set (they outlive reset): the fault
+// tests suspend their injected faults there, so that a failure always lands in the module.
+void set_call_hooks(void (*enter)(), void (*leave)());
 
 // Multi-string blocks on the runtime heap, as the host library would hand them out.
 using record_blocks::make_multi_string;

@@ -1,7 +1,7 @@
 // Allocation faults for the sweep: the N-th allocation of an armed stretch fails, either through
 // the runtime heap seam (platform::crt_calloc, crt_wcsdup) or through C++ operator new, which
-// then throws std::bad_alloc. The host-library double of the hardening tests marks its own work,
-// so only the module's allocations are counted and failed.
+// then throws std::bad_alloc. The host-library double marks its own work through enter_host and
+// leave_host, so only the module's allocations are counted and failed.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,12 @@ std::size_t disarm();
 // True when the armed allocation was reached (and failed).
 bool fired();
 
-// While one lives, nothing is counted or failed: the host library's own work.
+// Between the two, nothing is counted or failed: the host library's own work (the hooks of the
+// host-library double).
+void enter_host();
+void leave_host();
+
+// While one lives, nothing is counted or failed.
 class host_scope {
 public:
     host_scope();

@@ -88,8 +88,11 @@ std::size_t disarm() {
 
 bool fired() { return reached; }
 
-host_scope::host_scope() { ++host_depth; }
-host_scope::~host_scope() { --host_depth; }
+void enter_host() { ++host_depth; }
+void leave_host() { --host_depth; }
+
+host_scope::host_scope() { enter_host(); }
+host_scope::~host_scope() { leave_host(); }
 
 }  // namespace faults
 

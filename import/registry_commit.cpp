@@ -21,17 +21,6 @@ constexpr char16_t enabled_value_name[] = u"enabled";
 constexpr char16_t key_failure_format[] = u"Failed to open registry key (%s)\n";
 constexpr char16_t value_failure_format[] = u"Failed to write registry value (%s)\n";
 
-// Releases the record's blocks however the commit ends.
-class settings_release {
-public:
-    explicit settings_release(cloudscan_settings& record) : record_(record) {}
-    ~settings_release() { cfg_free_cloudscan_settings(&record_); }
-    settings_release(const settings_release&) = delete;
-    settings_release& operator=(const settings_release&) = delete;
-
-private:
-    cloudscan_settings& record_;
-};
 
 // Written whenever the first "enabled" child is an element: "1" gives 1, anything else 0.
 // False only when the registry refused the value.
@@ -50,10 +39,9 @@ bool write_enabled_switch(const TiXmlElement& section, CRegistry& registry) {
 // The section merged over the current settings, handed to the host library and released. What
 // the store itself reports is the host library's business.
 void store_settings(const TiXmlElement& section, HKEY settings_key) {
-    cloudscan_settings record{};
-    const settings_release release(record);
-    read_cloudscan_section(section, record);
-    cfg_set_cloudscan_settings_to_key(settings_key, &record);
+    korvel_record record;
+    read_cloudscan_section(section, record.get());
+    cfg_set_cloudscan_settings_to_key(settings_key, &record.get());
 }
 
 int commit_failure(const char16_t* format, const char16_t* name) {

@@ -34,3 +34,19 @@ KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_setting
 KORVEL_API void cfg_free_cloudscan_settings(cloudscan_settings* record);
 
 }  // extern "C"
+
+// A settings record that belongs to one call: zero-filled when made, and its blocks released
+// through the host library (cfg_free_cloudscan_settings) however the call ends.
+class korvel_record {
+public:
+    korvel_record() : record_{} {}
+    ~korvel_record() { cfg_free_cloudscan_settings(&record_); }
+    korvel_record(const korvel_record&) = delete;
+    korvel_record& operator=(const korvel_record&) = delete;
+
+    cloudscan_settings& get() { return record_; }
+    const cloudscan_settings& get() const { return record_; }
+
+private:
+    cloudscan_settings record_;
+};

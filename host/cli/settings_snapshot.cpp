@@ -5,6 +5,7 @@
 
 #include "host/cli/utf16.h"
 #include "module/korvel.h"
+#include "settings/name_field.h"
 #include "settings/vocabulary.h"
 
 namespace cli {
@@ -56,11 +57,8 @@ setting list(const v::term& group, const v::term& name, const char16_t* block) {
     return s;
 }
 
-// A field without its NUL is read to its end rather than beyond.
 std::string field_text(const char16_t (&field)[trusted_source_name_units]) {
-    std::size_t length = 0;
-    while (length < trusted_source_name_units && field[length] != u'\0') ++length;
-    return to_utf8(std::u16string_view(field, length));
+    return to_utf8(name_field_text(field));
 }
 
 setting sources(const cloudscan_settings& record) {
@@ -75,19 +73,6 @@ setting sources(const cloudscan_settings& record) {
     }
     return s;
 }
-
-// The record korvel filled, released through korvel whatever happens while it is read.
-class korvel_record {
-public:
-    korvel_record() { std::memset(&record_, 0, sizeof record_); }
-    ~korvel_record() { cfg_free_cloudscan_settings(&record_); }
-    korvel_record(const korvel_record&) = delete;
-    korvel_record& operator=(const korvel_record&) = delete;
-    cloudscan_settings& get() { return record_; }
-
-private:
-    cloudscan_settings record_;
-};
 
 }  // namespace
 

@@ -71,12 +71,6 @@ void expect_same_scalars(const cloudscan_settings& actual, const cloudscan_setti
     EXPECT_EQ(differing, "") << "record bytes differ at these offsets";
 }
 
-std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
-    std::size_t length = 0;
-    while (length < trusted_source_name_units && field[length] != u'\0') ++length;
-    return std::u16string(field, length);
-}
-
 std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vector<trusted_source_entry>& entries) {
     std::vector<std::pair<std::u16string, std::u16string>> names;
     for (const auto& entry : entries) names.emplace_back(name_of(entry.display_name), name_of(entry.common_name));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/name_field.h"
 #include "tests/import/registry_file.h"
 #include "tests/support/korvel_double.h"
 
@@ -30,7 +31,7 @@ std::vector<std::pair<std::u16string, std::u16string>> loaded_trusted_sources();
 // byte written by mistake shows.
 void expect_same_scalars(const cloudscan_settings& actual, const cloudscan_settings& expected);
 
-std::u16string name_of(const char16_t (&field)[trusted_source_name_units]);
+inline constexpr auto& name_of = name_field_text;
 std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vector<trusted_source_entry>& entries);
 
 class ImportTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "module/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
+#include "settings/name_field.h"
 #include "tests/import/registry_file.h"
 
 namespace {
@@ -66,12 +67,6 @@ std::vector<std::u16string> items_of(const char16_t* block) {
     return items;
 }
 
-std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
-    std::size_t length = 0;
-    while (length < trusted_source_name_units && field[length] != u'\0') ++length;
-    return std::u16string(field, length);
-}
-
 HKEY settings_key_handle() {
     HKEY key = nullptr;
     EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_key,
@@ -114,8 +109,8 @@ settings filled(uint8_t flag) {
     found.files = items_of(record.files);
     found.folders = items_of(record.folders);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
-        found.trusted_sources.emplace_back(name_of(record.trusted_sources[i].display_name),
-                                           name_of(record.trusted_sources[i].common_name));
+        found.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
+                                           name_field_text(record.trusted_sources[i].common_name));
     cfg_free_cloudscan_settings(&record);
     return found;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/heap.h"
+#include "settings/name_field.h"
 
 namespace hardening {
 namespace {
@@ -20,12 +21,6 @@ char16_t* multi_string_block(const std::vector<std::u16string>& items) {
         next += item.size() + 1;
     }
     return block;
-}
-
-std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
-    std::size_t length = 0;
-    while (length < trusted_source_name_units && field[length] != u'\0') ++length;
-    return std::u16string(field, length);
 }
 
 void copy_name(const std::u16string& name, char16_t (&field)[trusted_source_name_units]) {
@@ -164,7 +159,7 @@ settings_value from_stored(const korvel_double::stored_settings& stored) {
     value.files = stored.files;
     value.folders = stored.folders;
     for (const auto& entry : stored.trusted_sources)
-        value.trusted_sources.emplace_back(name_of(entry.display_name), name_of(entry.common_name));
+        value.trusted_sources.emplace_back(name_field_text(entry.display_name), name_field_text(entry.common_name));
     return value;
 }
 

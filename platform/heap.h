@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
 void* crt_calloc(std::size_t count, std::size_t size);
 void crt_free(void* block);
 
-// For a std::unique_ptr that owns a runtime-heap block.
+// For a std::unique_ptr that owns a runtime-heap block: the one deleter for the runtime heap.
 struct crt_block_deleter {
     void operator()(void* block) const { crt_free(block); }
 };
+template <typename T>
+using heap_block = std::unique_ptr<T, crt_block_deleter>;
 
 }  // namespace platform

@@ -53,27 +53,4 @@ int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std
                                    static_cast<uint32_t>(units.size() * sizeof(char16_t)));
 }
 
-std::vector<std::u16string> items_of(const char16_t* block) {
-    std::vector<std::u16string> items;
-    if (block == nullptr) return items;
-    while (*block != u'\0') {
-        items.emplace_back(block);
-        block += items.back().size() + 1;
-    }
-    return items;
-}
-
-heap_block<char16_t> make_block(const std::vector<std::u16string>& items) {
-    std::size_t units = 1;
-    for (const auto& item : items) units += item.size() + 1;
-    heap_block<char16_t> block(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
-    if (!block) return block;
-    char16_t* next = block.get();
-    for (const auto& item : items) {
-        std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
-    }
-    return block;
-}
-
 }  // namespace korvel

@@ -17,11 +17,7 @@ struct key_closer {
 };
 using unique_key = std::unique_ptr<HKEY__, key_closer>;
 
-struct heap_releaser {
-    void operator()(void* block) const { platform::crt_free(block); }
-};
-template <typename T>
-using heap_block = std::unique_ptr<T, heap_releaser>;
+using platform::heap_block;
 
 // A REG_DWORD of exactly four bytes; anything else leaves `number` as it is.
 int32_t read_dword(HKEY key, const char16_t* name, uint32_t& number);
@@ -31,10 +27,5 @@ int32_t write_dword(HKEY key, const char16_t* name, uint32_t number);
 // bytes end.
 int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& block);
 int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items);
-
-// The strings of a multi-string block, up to its first empty string; null is the empty list.
-std::vector<std::u16string> items_of(const char16_t* block);
-// A runtime-heap multi-string block of `items` (an empty list is one NUL); null when out of memory.
-heap_block<char16_t> make_block(const std::vector<std::u16string>& items);
 
 }  // namespace korvel

@@ -11,6 +11,7 @@
 
 #include "host/korvel/registry_values.h"
 #include "module/korvel.h"
+#include "settings/multi_string.h"
 
 namespace korvel {
 namespace {
@@ -92,7 +93,7 @@ int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     heap_block<char16_t> block;
     const int32_t status = read_multi_string(key, trusted_sources_value, block);
     if (status != platform::status::success) return status;
-    const std::vector<std::u16string> items = items_of(block.get());
+    const std::vector<std::u16string> items = multi_string_items(block.get());
     const std::size_t count = items.size() / 2;  // a display name without its common name is dropped
     heap_block<trusted_source_entry> entries;
     if (count > 0) {
@@ -120,7 +121,7 @@ void note(int32_t& result, int32_t status) {
 int32_t fill_defaults(cloudscan_settings& record) {
     heap_block<char16_t> lists[std::size(list_fields)];
     for (std::size_t i = 0; i < std::size(list_fields); ++i) {
-        lists[i] = make_block(default_list(list_fields[i].member));
+        lists[i] = make_multi_string_block(default_list(list_fields[i].member));
         if (!lists[i]) return platform::status::no_memory;  // nothing changed yet
     }
     record.enabled = default_enabled;
@@ -191,7 +192,7 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, clouds
         };
         for (const auto& field : number_fields) keep(write_dword(key, field.name, record->*field.member));
         for (const auto& field : list_fields)
-            keep(write_multi_string(key, field.name, items_of(record->*field.member)));
+            keep(write_multi_string(key, field.name, multi_string_items(record->*field.member)));
         keep(write_multi_string(key, trusted_sources_value, trusted_source_items(*record)));
         return result;
     } catch (...) {

@@ -15,6 +15,7 @@
 #include "module/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
+#include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "tests/import/registry_file.h"
 
@@ -49,24 +50,6 @@ constexpr uint32_t cloudscan_settings::*number_fields[14] = {
 };
 enum number_index { type = 6, action = 7, on_error = 8, notification_type = 10, submit_enabled = 12, use_custom = 13 };
 
-char16_t* multi_string(const std::vector<std::u16string>& items) {
-    std::size_t units = 1;
-    for (const auto& item : items) units += item.size() + 1;
-    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-    std::size_t next = 0;
-    for (const auto& item : items) {
-        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
-    }
-    return block;
-}
-
-std::vector<std::u16string> items_of(const char16_t* block) {
-    std::vector<std::u16string> items;
-    for (; block != nullptr && *block != u'\0'; block += items.back().size() + 1) items.emplace_back(block);
-    return items;
-}
-
 HKEY settings_key_handle() {
     HKEY key = nullptr;
     EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_key,
@@ -79,9 +62,9 @@ HKEY settings_key_handle() {
 void store(const settings& wanted) {
     cloudscan_settings record{};
     for (std::size_t i = 0; i < std::size(number_fields); ++i) record.*number_fields[i] = wanted.numbers[i];
-    record.custom_extensions = multi_string(wanted.custom_extensions);
-    record.files = multi_string(wanted.files);
-    record.folders = multi_string(wanted.folders);
+    record.custom_extensions = make_multi_string_block(wanted.custom_extensions).release();
+    record.files = make_multi_string_block(wanted.files).release();
+    record.folders = make_multi_string_block(wanted.folders).release();
     record.trusted_source_count = static_cast<uint32_t>(wanted.trusted_sources.size());
     record.trusted_sources = static_cast<trusted_source_entry*>(
         platform::crt_calloc(wanted.trusted_sources.size() + 1, sizeof(trusted_source_entry)));
@@ -105,9 +88,9 @@ settings filled(uint8_t flag) {
     settings found;
     found.enabled = record.enabled;
     for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
-    found.custom_extensions = items_of(record.custom_extensions);
-    found.files = items_of(record.files);
-    found.folders = items_of(record.folders);
+    found.custom_extensions = multi_string_items(record.custom_extensions);
+    found.files = multi_string_items(record.files);
+    found.folders = multi_string_items(record.folders);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
         found.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
                                            name_field_text(record.trusted_sources[i].common_name));

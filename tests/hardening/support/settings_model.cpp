@@ -6,21 +6,14 @@
 #include <sstream>
 
 #include "platform/heap.h"
+#include "settings/multi_string.h"
 #include "settings/name_field.h"
 
 namespace hardening {
 namespace {
 
 char16_t* multi_string_block(const std::vector<std::u16string>& items) {
-    std::size_t units = 1;
-    for (const auto& item : items) units += item.size() + 1;
-    auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-    char16_t* next = block;
-    for (const auto& item : items) {
-        std::copy(item.begin(), item.end(), next);
-        next += item.size() + 1;
-    }
-    return block;
+    return make_multi_string_block(items).release();
 }
 
 void copy_name(const std::u16string& name, char16_t (&field)[trusted_source_name_units]) {

@@ -149,6 +149,18 @@ bool rename_over(HANDLE file, const std::wstring& target) {
 // The runtime's own stream buffer size: the replacement's writes come in pieces of this size.
 constexpr std::size_t write_piece = 4096;
 
+// Reads the open file from where it stands to its end into `contents`.
+outcome read_handle(HANDLE file, std::string& contents) {
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return last_error();
+        if (read == 0) return outcome::success();
+        contents.append(buffer, read);
+    }
+}
+
 // What `write` puts into a stream, in the text mode TinyXML's own SaveFile writes (lines end in
 // CR LF on Windows). The stream is a file that the system deletes when it is closed, or when the
 // process dies; its bytes are then written to the replacement piece by piece, each write through
@@ -173,14 +185,7 @@ outcome staged_bytes(const std::wstring& directory, const std::function<bool(std
     if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return last_error();
     // Read back below the runtime, so the bytes stay as the text mode wrote them.
     if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return last_error();
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return last_error();
-        if (read == 0) return outcome::success();
-        bytes.append(buffer, read);
-    }
+    return read_handle(file, bytes);
 }
 
 // Writes the bytes to the open file piece by piece and flushes them to disk.
@@ -236,17 +241,6 @@ loaded_file::loaded_file() = default;
 loaded_file::~loaded_file() = default;
 
 namespace {
-
-outcome read_handle(HANDLE file, std::string& contents) {
-    contents.clear();
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return last_error();
-        if (read == 0) return outcome::success();
-        contents.append(buffer, read);
-    }
-}
 
 // The regular file `path` names, opened for reading; `why` says why there is none.
 HANDLE open_for_reading(const char* path, outcome& why) {

@@ -21,8 +21,6 @@ namespace {
 
 constexpr char16_t parse_failure_format[] = u"Failed to parse config file (%s)\n";
 
-using byte_block = std::unique_ptr<char[], platform::crt_block_deleter>;
-
 // Follows names level by level from the document, the first node of each name whatever its kind;
 // the last level must be an element.
 const TiXmlElement* element_at(const TiXmlNode& document, std::initializer_list<const char*> names) {
@@ -52,20 +50,6 @@ bool older_than_bound(const std::string& version) {
     }
 }
 
-// The ANSI form of the path, in a buffer of exactly its size. False when it has no exact form or
-// the buffer cannot be had: the import never opens a file of some other name.
-bool ansi_path(const char16_t* config_path, byte_block& buffer) {
-    bool inexact = false;
-    const int bytes = platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1, nullptr, 0, &inexact);
-    if (inexact) return false;
-    if (bytes < 1) return true;  // converts to nothing: an empty name, which will not load
-    buffer.reset(static_cast<char*>(platform::crt_calloc(static_cast<std::size_t>(bytes), 1)));
-    if (buffer == nullptr) return false;
-    const int written =
-        platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1, buffer.get(), bytes, &inexact);
-    return written == bytes && !inexact;
-}
-
 int parse_failure(const char16_t* config_path) {
     log_debug_fmt(module_log_handle(), parse_failure_format, config_path);
     return -1;
@@ -74,8 +58,10 @@ int parse_failure(const char16_t* config_path) {
 }  // namespace
 
 int import_from_config_file(const char16_t* config_path) {
-    byte_block path;
-    if (!ansi_path(config_path, path)) return parse_failure(config_path);
+    // The import takes a path of any length; one with no exact ANSI form is never opened under
+    // some other name.
+    platform::heap_block<char> path;
+    if (!platform::ansi_path(config_path, 0, path)) return parse_failure(config_path);
     TiXmlDocument document(path != nullptr ? path.get() : "");
     path.reset();
 

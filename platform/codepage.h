@@ -3,7 +3,10 @@
 // onto its own conversion (on Windows the real functions, elsewhere a UTF-8 codec of our own).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/heap.h"
 
 namespace platform {
 
@@ -25,5 +28,11 @@ int wide_to_multibyte(code_page page, const char16_t* src, int src_units, char* 
 // With `dst_units` 0 it only measures. Returns code units written (or needed), 0 on failure.
 // Invalid sequences become U+FFFD.
 int multibyte_to_wide(code_page page, const char* src, int src_bytes, char16_t* dst, int dst_units);
+
+// A file path in the ANSI code page, as the system's file functions take it, in a runtime-heap
+// block of exactly its size with its NUL (null only when the conversion gives no bytes at all,
+// which then names no file). False when the path has no exact ANSI form (it would name another file), when it needs
+// more than `byte_limit` bytes with its NUL (0: no limit), or when the block cannot be had.
+bool ansi_path(const char16_t* path, std::size_t byte_limit, heap_block<char>& bytes);
 
 }  // namespace platform

@@ -95,4 +95,30 @@ TEST(Codepage, AnsiReportsWhatItCannotRepresent) {
     EXPECT_TRUE(inexact);
 }
 
+// The path an operation opens: exactly the caller's name, or none at all.
+TEST(Codepage, AnsiPathIsExactOrRefused) {
+    const struct {
+        const char16_t* path;
+        std::size_t limit;
+        bool converted;
+        const char* bytes;  // null: no block (a refusal)
+    } rows[] = {
+        {u"C:\\data.xml", 0, true, "C:\\data.xml"},
+        {u"C:\\data.xml", 12, true, "C:\\data.xml"},  // eleven bytes and the NUL fit
+        {u"C:\\data.xml", 11, false, nullptr},
+        {u"", 0, true, ""},
+        {u"C:\\\xD800.xml", 0, false, nullptr},  // a lone surrogate names no file
+    };
+    for (const auto& row : rows) {
+        platform::heap_block<char> bytes;
+        EXPECT_EQ(platform::ansi_path(row.path, row.limit, bytes), row.converted) << row.limit;
+        if (row.bytes == nullptr) {
+            EXPECT_EQ(bytes, nullptr) << row.limit;
+        } else {
+            ASSERT_NE(bytes, nullptr) << row.limit;
+            EXPECT_STREQ(bytes.get(), row.bytes);
+        }
+    }
+}
+
 }  // namespace

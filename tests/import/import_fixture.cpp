@@ -23,11 +23,6 @@ bool is_pointer_byte(std::size_t offset) {
            offset >= custom_extensions_offset;
 }
 
-std::string unique_suffix() {
-    std::random_device random;
-    return std::to_string(random()) + std::to_string(random());
-}
-
 }  // namespace
 
 cloudscan_settings loaded_record() {
@@ -78,8 +73,8 @@ std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vecto
 }
 
 void ImportTest::SetUp() {
-    directory_ = std::filesystem::temp_directory_path() / ("cloudscan-import-" + unique_suffix());
-    std::filesystem::create_directories(directory_);
+    scratch_.emplace();
+    directory_ = scratch_->path();
     registry_file_ = directory_ / "registry";
     use_registry_file(registry_file_);
     document_version.clear();  // as in a freshly loaded module
@@ -99,8 +94,7 @@ void ImportTest::SetUp() {
 
 void ImportTest::TearDown() {
     platform::set_fault_hook(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    scratch_.reset();
 }
 
 std::filesystem::path ImportTest::write_file(const std::string& name, std::string_view contents) {

@@ -14,6 +14,7 @@
 #include "settings/name_field.h"
 #include "tests/import/registry_file.h"
 #include "tests/support/korvel_double.h"
+#include "tests/support/scratch_directory.h"
 
 namespace import_test {
 
@@ -53,7 +54,8 @@ protected:
     // Creates the settings key with an "enabled" value.
     void preset_enabled_value(uint32_t value);
 
-    std::filesystem::path directory_;
+    std::optional<test_support::scratch_directory> scratch_;
+    std::filesystem::path directory_;  // the scratch directory's
     std::filesystem::path registry_file_;
 };
 

@@ -18,6 +18,7 @@
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "tests/import/registry_file.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -118,22 +119,14 @@ std::string contents_of(const std::filesystem::path& file) {
 class RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("cloudscan-round-trip-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(directory_);
-        import_test::use_registry_file(directory_ / "registry");
-        document_ = directory_ / "config.xml";
+        import_test::use_registry_file(scratch_ / "registry");
+        document_ = scratch_ / "config.xml";
         std::ofstream(document_, std::ios::binary)
             << "<orvane_configuration><orvane_version>6.0.0</orvane_version>"
                "<other_section><kept>1</kept></other_section></orvane_configuration>";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
 
-    std::filesystem::path directory_;
+    const test_support::scratch_directory scratch_;
     std::filesystem::path document_;
 };
 

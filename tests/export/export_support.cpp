@@ -4,10 +4,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 
 #include "module/operations.h"

@@ -1,10 +1,12 @@
 // The cloud-scan settings: the product's defaults, and the record stored as values below the
-// settings key, one per field. These value names are this library's storage format: the record's
-// field names, not the configuration document's element names.
+// settings key, one per field, as the section's description (settings/section.h) gives them. The
+// value names are this library's storage format: the record's field names, not the document's
+// element names.
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,55 +14,26 @@
 #include "host/korvel/registry_values.h"
 #include "module/korvel.h"
 #include "settings/multi_string.h"
+#include "settings/section.h"
 
 namespace korvel {
 namespace {
 
 constexpr const char16_t* settings_key = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
-// Written by the module itself, never by cfg_set_cloudscan_settings_to_key.
-constexpr const char16_t* enabled_value = u"enabled";
-constexpr const char16_t* trusted_sources_value = u"trusted_sources";
 constexpr int32_t failed = 1;
 
-struct number_field {
-    const char16_t* name;
-    uint32_t cloudscan_settings::*member;
-    uint32_t default_value;
-};
+using section::kind;
 
-constexpr number_field number_fields[] = {
-    {u"detect_level", &cloudscan_settings::detect_level, 3},
-    {u"response_timeout", &cloudscan_settings::response_timeout, 30},
-    {u"executables_on_removable_media", &cloudscan_settings::executables_on_removable_media, 1},
-    {u"executables_on_mapped_nw_drives", &cloudscan_settings::executables_on_mapped_nw_drives, 1},
-    {u"web_downloads", &cloudscan_settings::web_downloads, 1},
-    {u"email_downloads", &cloudscan_settings::email_downloads, 1},
-    {u"type", &cloudscan_settings::type, 1},          // cloud
-    {u"action", &cloudscan_settings::action, 2},      // quarantine
-    {u"on_error", &cloudscan_settings::on_error, 1},  // block
-    {u"exclude_files_from_trusted_sources", &cloudscan_settings::exclude_files_from_trusted_sources, 0},
-    {u"notification_type", &cloudscan_settings::notification_type, 1},
-    {u"exclude_files_and_folders", &cloudscan_settings::exclude_files_and_folders, 0},
-    {u"submit_by_extensions_enabled", &cloudscan_settings::submit_by_extensions_enabled, 0},
-    {u"use_custom_extensions", &cloudscan_settings::use_custom_extensions, 0},
-};
-constexpr uint32_t default_enabled = 1;
+bool is_number(const section::element& element) {
+    return element.what == kind::flag || element.what == kind::number || element.what == kind::word;
+}
+bool is_block(const section::element& element) { return element.what == kind::list || element.what == kind::paths; }
 
-struct list_field {
-    const char16_t* name;
-    char16_t* cloudscan_settings::*member;
-};
-
-constexpr list_field list_fields[] = {
-    {u"custom_extensions", &cloudscan_settings::custom_extensions},
-    {u"files", &cloudscan_settings::files},
-    {u"folders", &cloudscan_settings::folders},
-};
-
-const std::vector<std::u16string>& default_list(char16_t* cloudscan_settings::*member) {
-    static const std::vector<std::u16string> extensions{u"exe", u"dll", u"js", u"vbs", u"ps1"};
-    static const std::vector<std::u16string> none;
-    return member == &cloudscan_settings::custom_extensions ? extensions : none;
+// The one trusted-sources element of the section.
+const section::element& trusted_sources_element() {
+    for (const auto& element : section::elements)
+        if (element.what == kind::trusted_sources) return element;
+    throw std::logic_error("the section describes no trusted sources");
 }
 
 // A name field up to its NUL, at most the 260 characters the field holds.
@@ -91,7 +64,7 @@ std::vector<std::u16string> trusted_source_items(const cloudscan_settings& recor
 
 int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     heap_block<char16_t> block;
-    const int32_t status = read_multi_string(key, trusted_sources_value, block);
+    const int32_t status = read_multi_string(key, trusted_sources_element().field, block);
     if (status != platform::status::success) return status;
     const std::vector<std::u16string> items = multi_string_items(block.get());
     const std::size_t count = items.size() / 2;  // a display name without its common name is dropped
@@ -119,16 +92,18 @@ void note(int32_t& result, int32_t status) {
 }
 
 int32_t fill_defaults(cloudscan_settings& record) {
-    heap_block<char16_t> lists[std::size(list_fields)];
-    for (std::size_t i = 0; i < std::size(list_fields); ++i) {
-        lists[i] = make_multi_string_block(default_list(list_fields[i].member));
+    heap_block<char16_t> lists[std::size(section::elements)];
+    for (std::size_t i = 0; i < std::size(section::elements); ++i) {
+        if (!is_block(section::elements[i])) continue;
+        lists[i] = make_multi_string_block(multi_string_items(section::elements[i].default_items));
         if (!lists[i]) return platform::status::no_memory;  // nothing changed yet
     }
-    record.enabled = default_enabled;
-    for (const auto& field : number_fields) record.*field.member = field.default_value;
-    for (std::size_t i = 0; i < std::size(list_fields); ++i) {
-        platform::crt_free(record.*list_fields[i].member);
-        record.*list_fields[i].member = lists[i].release();
+    for (std::size_t i = 0; i < std::size(section::elements); ++i) {
+        const section::element& element = section::elements[i];
+        if (is_number(element)) record.*element.number = element.default_number;
+        if (!is_block(element)) continue;
+        platform::crt_free(record.*element.block);
+        record.*element.block = lists[i].release();
     }
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = nullptr;
@@ -144,15 +119,15 @@ int32_t overlay_stored(cloudscan_settings& record) {
     if (status != platform::status::success) return status;
     const unique_key key(opened);
     int32_t result = platform::status::success;
-    note(result, read_dword(key.get(), enabled_value, record.enabled));
-    for (const auto& field : number_fields) note(result, read_dword(key.get(), field.name, record.*field.member));
-    for (const auto& field : list_fields) {
+    for (const auto& element : section::elements) {
+        if (is_number(element)) note(result, read_dword(key.get(), element.field, record.*element.number));
+        if (!is_block(element)) continue;
         heap_block<char16_t> block;
-        const int32_t read = read_multi_string(key.get(), field.name, block);
+        const int32_t read = read_multi_string(key.get(), element.field, block);
         note(result, read);
         if (read != platform::status::success) continue;
-        platform::crt_free(record.*field.member);
-        record.*field.member = block.release();
+        platform::crt_free(record.*element.block);
+        record.*element.block = block.release();
     }
     note(result, read_trusted_sources(key.get(), record));
     return result;
@@ -190,10 +165,13 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, clouds
         auto keep = [&result](int32_t status) {
             if (result == platform::status::success) result = status;
         };
-        for (const auto& field : number_fields) keep(write_dword(key, field.name, record->*field.member));
-        for (const auto& field : list_fields)
-            keep(write_multi_string(key, field.name, multi_string_items(record->*field.member)));
-        keep(write_multi_string(key, trusted_sources_value, trusted_source_items(*record)));
+        for (const auto& element : section::elements) {
+            if (is_number(element) && !element.stored_by_module)
+                keep(write_dword(key, element.field, record->*element.number));
+            if (is_block(element))
+                keep(write_multi_string(key, element.field, multi_string_items(record->*element.block)));
+        }
+        keep(write_multi_string(key, trusted_sources_element().field, trusted_source_items(*record)));
         return result;
     } catch (...) {
         return failed;
@@ -202,9 +180,10 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, clouds
 
 extern "C" KORVEL_API void cfg_free_cloudscan_settings(cloudscan_settings* record) {
     if (record == nullptr) return;
-    for (const auto& field : list_fields) {
-        platform::crt_free(record->*field.member);
-        record->*field.member = nullptr;
+    for (const auto& element : section::elements) {
+        if (!is_block(element)) continue;
+        platform::crt_free(record->*element.block);
+        record->*element.block = nullptr;
     }
     platform::crt_free(record->trusted_sources);
     record->trusted_sources = nullptr;

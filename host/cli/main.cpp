@@ -120,10 +120,10 @@ int run(const std::vector<std::string>& arguments) {
     }
 
 #if defined(_WIN32)
-    // Here korvel works on the real registry: there is no file to choose or to copy.
-    if (line->registry || line->dry_run) {
-        return usage_error("--registry and --dry-run need the registry stand-in's file; this "
-                           "build uses the Windows registry");
+    // Here korvel works on the real registry: there is no file to choose.
+    if (line->registry) {
+        return usage_error("--registry needs the registry stand-in's file; this build uses the "
+                           "Windows registry");
     }
     const std::string registry_file;
 #else

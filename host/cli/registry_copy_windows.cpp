@@ -39,28 +39,32 @@ LSTATUS query_limits(HKEY key, key_limits& limits) {
     return status;
 }
 
+// RegSetValueExW stores one more character of a string value whose size leaves out the NUL
+// that follows it in the caller's buffer. The bytes after the data are no NUL here, so every
+// value is stored with the size it was read with.
+constexpr std::size_t guard_bytes = 2;
+
 LSTATUS copy_values(HKEY from, HKEY to, const key_limits& limits) {
     std::vector<wchar_t> name(limits.value_name_units);
-    std::vector<BYTE> data(limits.value_bytes);
+    std::vector<BYTE> data(limits.value_bytes + guard_bytes);
     for (DWORD index = 0;;) {
         DWORD name_units = static_cast<DWORD>(name.size());
-        DWORD data_bytes = static_cast<DWORD>(data.size());
+        DWORD data_bytes = static_cast<DWORD>(data.size() - guard_bytes);
         DWORD type = 0;
         const LSTATUS status = RegEnumValueW(from, index, name.data(), &name_units, nullptr, &type,
-                                             data.empty() ? nullptr : data.data(), &data_bytes);
+                                             data.data(), &data_bytes);
         if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (status == ERROR_MORE_DATA) {
             // The value grew since the key was measured: measure again and read it once more.
             key_limits now;
             if (const LSTATUS again = query_limits(from, now); again != ERROR_SUCCESS) return again;
             name.resize(std::max<std::size_t>(name.size() * 2, now.value_name_units));
-            data.resize(std::max<std::size_t>(data.size() * 2 + 1, now.value_bytes));
+            data.resize(std::max<std::size_t>(data.size() * 2, now.value_bytes + guard_bytes));
             continue;
         }
         if (status != ERROR_SUCCESS) return status;
-        const LSTATUS written =
-            RegSetValueExW(to, name.data(), 0, type, data_bytes == 0 ? nullptr : data.data(),
-                           data_bytes);
+        data[data_bytes] = data[data_bytes + 1] = 0xff;
+        const LSTATUS written = RegSetValueExW(to, name.data(), 0, type, data.data(), data_bytes);
         if (written != ERROR_SUCCESS) return written;
         ++index;
     }

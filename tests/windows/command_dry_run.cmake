@@ -1,5 +1,5 @@
 # cloudscan-config.exe import --dry-run under Wine, on a Wine prefix of its own, so that its
-# registry starts with nothing but Wine's own keys and no other test imports into it meanwhile.
+# registry starts with nothing but Wine's own keys.
 # The dry run's report is the Linux command's; its status is 0 in sync, 3 would change and 1 for
 # a failure (a document that does not load, a settings key this user may not open or create for
 # writing, a product key it cannot copy); and after every dry run the product's key holds the
@@ -16,19 +16,7 @@ set(complete "Z:${EXAMPLES}/orvane-6.0.0.xml")
 set(malformed "Z:${WORK_DIR}/malformed.xml")
 set(settings_key_name "HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane\\OV_CLOUDSCAN")
 
-# The prefix's server is up, and wineboot done, before the first test process, with nothing
-# inherited from this script's pipes: a server started by a captured process would hold them open.
-set(ENV{WINEPREFIX} ${WORK_DIR}/wine-prefix)
-get_filename_component(wine_dir ${WINE} DIRECTORY)
-foreach(step "${wine_dir}/wineserver;-p" "${WINE};wineboot;--init")
-  execute_process(COMMAND ${step} INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
-endforeach()
-
-macro(fail)
-  execute_process(COMMAND ${wine_dir}/wineserver -k INPUT_FILE /dev/null OUTPUT_FILE /dev/null
-                  ERROR_FILE /dev/null)
-  message(FATAL_ERROR ${ARGN})
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/own_wine_prefix.cmake)
 
 # run(STATUS PROGRAM ARGUMENT...): `output` and `errors` with plain newlines.
 function(run expected_status)
@@ -126,8 +114,5 @@ expect_dry_run("a settings key this user may not create" 1
   "the import would fail: the registry key ${settings_key_name} does not exist yet, and this user may not create it below HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane (access denied)"
   with-access "software\\Halvex\\Orvane" read ${complete})
 
-execute_process(COMMAND ${wine_dir}/wineserver -k INPUT_FILE /dev/null OUTPUT_FILE /dev/null
-                ERROR_FILE /dev/null)
-execute_process(COMMAND ${wine_dir}/wineserver -w INPUT_FILE /dev/null OUTPUT_FILE /dev/null
-                ERROR_FILE /dev/null)
+stop_own_wine_prefix()
 file(REMOVE_RECURSE ${WORK_DIR}/wine-prefix)

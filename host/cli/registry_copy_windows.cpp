@@ -6,21 +6,6 @@
 namespace cli {
 namespace {
 
-class opened_key {
-public:
-    opened_key() = default;
-    ~opened_key() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    opened_key(const opened_key&) = delete;
-    opened_key& operator=(const opened_key&) = delete;
-    HKEY get() const { return key_; }
-    HKEY* out() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 // The longest value name, value and sub-key name below `key`, in the units the enumerations
 // count them in, each with room for its NUL.
 struct key_limits {

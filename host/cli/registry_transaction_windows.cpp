@@ -39,25 +39,6 @@ std::string cause(LSTATUS status) {
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-class opened_key {
-public:
-    opened_key() = default;
-    ~opened_key() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    opened_key(const opened_key&) = delete;
-    opened_key& operator=(const opened_key&) = delete;
-    HKEY get() const { return key_; }
-    HKEY* out() { return &key_; }
-    void close() {
-        if (key_ != nullptr) RegCloseKey(key_);
-        key_ = nullptr;
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 // Why the real import would fail: this user may not open the settings key for reading and
 // writing, or, while it does not exist, may not create it below its nearest existing parent.
 // Asked without changing anything.

@@ -9,56 +9,50 @@
 
 namespace {
 
-class owned_key {
-public:
-    owned_key(HKEY parent, const wchar_t* path, DWORD options) {
-        status = RegCreateKeyExW(parent, path, 0, nullptr, options, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+// A key created below `parent`, owned by the object.
+struct created_key : cli::opened_key {
+    created_key(HKEY parent, const wchar_t* path, DWORD options) {
+        status = RegCreateKeyExW(parent, path, 0, nullptr, options, KEY_ALL_ACCESS, nullptr, out(), nullptr);
     }
-    ~owned_key() {
-        if (key != nullptr) RegCloseKey(key);
-    }
-    owned_key(const owned_key&) = delete;
-    owned_key& operator=(const owned_key&) = delete;
-    HKEY key = nullptr;
     LSTATUS status;
 };
 
 // The source is below the test's own HKEY_LOCAL_MACHINE; the copy a volatile key beside it.
 TEST(RegistryCopy, CopiesEveryValueAndSubKeyAsStored) {
-    const owned_key source(HKEY_LOCAL_MACHINE, L"source", REG_OPTION_NON_VOLATILE);
+    const created_key source(HKEY_LOCAL_MACHINE, L"source", REG_OPTION_NON_VOLATILE);
     ASSERT_EQ(source.status, ERROR_SUCCESS);
-    ASSERT_TRUE(windows_test::write_values_of_every_kind(source.key));
+    ASSERT_TRUE(windows_test::write_values_of_every_kind(source.get()));
     // Larger than any first guess of a buffer, and a name longer than a key's may be.
     const std::string large(5000, '\x5a');
     const std::wstring long_name(1000, L'n');
-    ASSERT_EQ(RegSetValueExW(source.key, long_name.c_str(), 0, REG_BINARY,
+    ASSERT_EQ(RegSetValueExW(source.get(), long_name.c_str(), 0, REG_BINARY,
                              reinterpret_cast<const BYTE*>(large.data()), static_cast<DWORD>(large.size())),
               ERROR_SUCCESS);
-    const owned_key deep(source.key, L"a\\b\\c\\d\\e\\f\\g\\h", REG_OPTION_NON_VOLATILE);
-    const owned_key empty(source.key, L"empty", REG_OPTION_NON_VOLATILE);
+    const created_key deep(source.get(), L"a\\b\\c\\d\\e\\f\\g\\h", REG_OPTION_NON_VOLATILE);
+    const created_key empty(source.get(), L"empty", REG_OPTION_NON_VOLATILE);
     ASSERT_EQ(deep.status, ERROR_SUCCESS);
     ASSERT_EQ(empty.status, ERROR_SUCCESS);
     const DWORD level = 8;
-    ASSERT_EQ(RegSetValueExW(deep.key, L"level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), 4),
+    ASSERT_EQ(RegSetValueExW(deep.get(), L"level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), 4),
               ERROR_SUCCESS);
 
-    const owned_key copy(HKEY_LOCAL_MACHINE, L"copy", REG_OPTION_VOLATILE);
+    const created_key copy(HKEY_LOCAL_MACHINE, L"copy", REG_OPTION_VOLATILE);
     ASSERT_EQ(copy.status, ERROR_SUCCESS);
-    ASSERT_EQ(cli::copy_key_tree(source.key, copy.key), ERROR_SUCCESS);
-    const std::string copied = windows_test::registry_tree_text(copy.key);
-    EXPECT_EQ(copied, windows_test::registry_tree_text(source.key));
+    ASSERT_EQ(cli::copy_key_tree(source.get(), copy.get()), ERROR_SUCCESS);
+    const std::string copied = windows_test::registry_tree_text(copy.get());
+    EXPECT_EQ(copied, windows_test::registry_tree_text(source.get()));
     EXPECT_NE(copied.find("[a\\b\\c\\d\\e\\f\\g\\h]\n  \"level\" type 4: 08 00 00 00\n"), std::string::npos)
         << copied;
 }
 
 TEST(RegistryCopy, ASubKeyThatMayNotBeReadStopsTheCopy) {
-    const owned_key source(HKEY_LOCAL_MACHINE, L"source", REG_OPTION_NON_VOLATILE);
-    const owned_key closed(source.key, L"closed", REG_OPTION_NON_VOLATILE);
+    const created_key source(HKEY_LOCAL_MACHINE, L"source", REG_OPTION_NON_VOLATILE);
+    const created_key closed(source.get(), L"closed", REG_OPTION_NON_VOLATILE);
     ASSERT_EQ(closed.status, ERROR_SUCCESS);
-    ASSERT_TRUE(windows_test::grant_everyone(closed.key, 0));
-    const owned_key copy(HKEY_LOCAL_MACHINE, L"copy", REG_OPTION_VOLATILE);
-    EXPECT_EQ(cli::copy_key_tree(source.key, copy.key), ERROR_ACCESS_DENIED);
-    ASSERT_TRUE(windows_test::grant_everyone(closed.key, KEY_ALL_ACCESS));
+    ASSERT_TRUE(windows_test::grant_everyone(closed.get(), 0));
+    const created_key copy(HKEY_LOCAL_MACHINE, L"copy", REG_OPTION_VOLATILE);
+    EXPECT_EQ(cli::copy_key_tree(source.get(), copy.get()), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(windows_test::grant_everyone(closed.get(), KEY_ALL_ACCESS));
 }
 
 }  // namespace

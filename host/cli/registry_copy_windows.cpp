@@ -60,8 +60,8 @@ LSTATUS copy_sub_keys(HKEY from, HKEY to, const key_limits& limits) {
     std::vector<wchar_t> name(std::max<DWORD>(limits.sub_key_name_units, 256));
     for (DWORD index = 0;; ++index) {
         DWORD name_units = static_cast<DWORD>(name.size());
-        const LSTATUS status =
-            RegEnumKeyExW(from, index, name.data(), &name_units, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status = RegEnumKeyExW(from, index, name.data(), &name_units, nullptr,
+                                             nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (status != ERROR_SUCCESS) return status;
         opened_key source;
@@ -85,7 +85,8 @@ LSTATUS copy_sub_keys(HKEY from, HKEY to, const key_limits& limits) {
 LSTATUS copy_key_tree(HKEY from, HKEY to) {
     key_limits limits;
     if (const LSTATUS status = query_limits(from, limits); status != ERROR_SUCCESS) return status;
-    if (const LSTATUS status = copy_values(from, to, limits); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = copy_values(from, to, limits); status != ERROR_SUCCESS)
+        return status;
     return copy_sub_keys(from, to, limits);
 }
 

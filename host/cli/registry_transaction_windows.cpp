@@ -21,7 +21,8 @@ constexpr const wchar_t* product_key = L"software\\Halvex\\Orvane";
 constexpr const wchar_t* settings_sub_key = L"OV_CLOUDSCAN";
 constexpr const wchar_t* settings_key = L"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
 const std::string local_machine_name = "HKEY_LOCAL_MACHINE";
-const std::string settings_key_name = local_machine_name + "\\software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+const std::string settings_key_name =
+    local_machine_name + "\\software\\Halvex\\Orvane\\OV_CLOUDSCAN";
 
 // The module opens and creates the settings key with these rights.
 constexpr REGSAM import_access = KEY_READ | KEY_WRITE;
@@ -44,7 +45,8 @@ std::string narrow(const std::wstring& text) { return std::string(text.begin(), 
 // Asked without changing anything.
 std::optional<std::string> import_refusal() {
     opened_key key;
-    const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, settings_key, 0, import_access, key.out());
+    const LSTATUS status =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, settings_key, 0, import_access, key.out());
     if (status == ERROR_SUCCESS) return std::nullopt;
     if (status != ERROR_FILE_NOT_FOUND) {
         return "the import would fail: this user may not open the registry key " +
@@ -55,8 +57,8 @@ std::optional<std::string> import_refusal() {
         const std::size_t cut = parent.rfind(L'\\');
         parent = cut == std::wstring::npos ? std::wstring() : parent.substr(0, cut);
         opened_key existing;
-        const LSTATUS opened =
-            RegOpenKeyExW(HKEY_LOCAL_MACHINE, parent.c_str(), 0, KEY_CREATE_SUB_KEY, existing.out());
+        const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, parent.c_str(), 0,
+                                             KEY_CREATE_SUB_KEY, existing.out());
         if (opened == ERROR_SUCCESS) return std::nullopt;
         if (opened != ERROR_FILE_NOT_FOUND || parent.empty()) {
             const std::string parent_name =

@@ -15,7 +15,10 @@ const option_entry dry_run_option{
     "the registry file stays byte for byte as it was. The exit status is 0 when nothing would "
     "change and 3 when something would. When this user may not write the registry file (or "
     "create it, when it is not there yet), the dry run says that the import would fail and "
-    "exits with 1. Not in the Windows build."};
+    "exits with 1. In the Windows build the import runs on a copy of the product's key in a "
+    "volatile key below HKEY_CURRENT_USER\\Software, deleted when the dry run ends, and the "
+    "real key is only read; the import would fail when this user may not open the settings "
+    "key for reading and writing (or create it, when it is not there yet)."};
 
 const option_entry import_json_option{
     "--json", "", "print the report as the JSON object described above instead of text"};
@@ -147,7 +150,8 @@ const std::vector<exit_status_entry>& exit_statuses() {
          "the module returned -1; the registry file cannot be read or parsed or is not a regular "
          "file; korvel cannot read the settings; the import's changes cannot be stored in the "
          "registry file (it is left as it was); a dry run finds that the real import would "
-         "fail, or cannot read the settings to compare them"},
+         "fail, cannot read the settings to compare them, or (on Windows) cannot make its copy "
+         "of the product's key"},
         {exit_status::usage,
          "a usage error (--registry in a directory that does not exist included); a module that "
          "cannot be loaded or lacks one of the three exports"},

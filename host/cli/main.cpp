@@ -124,11 +124,11 @@ std::optional<int> answer_without_settings(const cli::command_line& line) {
 // included). The exit status when the command must stop here.
 std::optional<int> choose_registry(const cli::command_line& line, std::string& registry_file) {
 #if defined(_WIN32)
-    // Here korvel works on the real registry: there is no file to choose or to copy.
+    // Here korvel works on the real registry: there is no file to choose.
     registry_file.clear();
-    if (line.registry || line.dry_run) {
-        return usage_error("--registry and --dry-run need the registry stand-in's file; this "
-                           "build uses the Windows registry");
+    if (line.registry) {
+        return usage_error("--registry needs the registry stand-in's file; this build uses the "
+                           "Windows registry");
     }
 #else
     if (line.registry) {

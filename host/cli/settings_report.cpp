@@ -142,8 +142,14 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     }
 
     const bool dry = mode == import_mode::dry_run;
-    const std::string left_alone = "(dry run: the registry file " + registry_file +
-                                   " is left as it was)";
+    // Where the registry is the system's there is no file: the dry run leaves the key alone.
+    const std::string left_alone =
+        "(dry run: " +
+        (registry_file.empty()
+             ? std::string("the registry key HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane"
+                           "\\OV_CLOUDSCAN")
+             : "the registry file " + registry_file) +
+        " is left as it was)";
     if (changes.empty()) {
         out << (dry ? "Nothing would change " + left_alone + ".\n" : "Nothing changed.\n");
         return 0;

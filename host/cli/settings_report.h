@@ -20,8 +20,8 @@ enum class import_mode { applied, dry_run };
 
 // Every setting whose value differs, with its old and new value (a list with the items it lost
 // and gained, and the new order of the others when that changed), or that nothing changed. A dry
-// run names `registry_file`, the administrator's file that it leaves as it was. Returns the
-// number of settings that differ.
+// run names `registry_file`, the administrator's file that it leaves as it was, or where that is
+// empty (the system's registry) the settings key. Returns the number of settings that differ.
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
                                 const settings_snapshot& after, import_mode mode,
                                 const std::string& registry_file);

@@ -1,11 +1,12 @@
-# cloudscan-config.exe under Wine, end to end on the real module, korvel.dll and the prefix's
-# registry: it imports an example document, then exports into a copy of the template, which then
-# carries the imported settings; a second import reports as JSON that nothing changed.
+# cloudscan-config.exe under Wine, end to end on the real module, korvel.dll and the registry of
+# a prefix of its own: it imports an example document, then exports into a copy of the template,
+# which then carries the imported settings; a second import reports as JSON that nothing changed.
 #   cmake -DWINE=... -DCOMMAND=... -DEXAMPLES=... -DWORK_DIR=... -P command_end_to_end.cmake
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${EXAMPLES}/orvane-6.0.0.xml ${EXAMPLES}/template.xml DESTINATION ${WORK_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/own_wine_prefix.cmake)
 # Wine's drive Z: is the Linux root: the command gets Windows paths, as on Windows.
 set(import_file "Z:${WORK_DIR}/orvane-6.0.0.xml")
 set(export_file "Z:${WORK_DIR}/template.xml")
@@ -15,7 +16,7 @@ function(run_command expected_status)
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   message(STATUS "cloudscan-config ${ARGN}: ${status}\n${output}${errors}")
   if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "cloudscan-config ${ARGN} exited with ${status}, expected ${expected_status}")
+    fail("cloudscan-config ${ARGN} exited with ${status}, expected ${expected_status}")
   endif()
   set(output "${output}" PARENT_SCOPE)
 endfunction()
@@ -27,7 +28,7 @@ foreach(expected "<response_timeout>120</response_timeout>" "<action>quarantine<
                  "<![CDATA[Halvex Build & Release <CA 2>]]>" "<interval_minutes>240</interval_minutes>")
   string(FIND "${exported}" "${expected}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the exported document lacks ${expected}:\n${exported}")
+    fail("the exported document lacks ${expected}:\n${exported}")
   endif()
 endforeach()
 # The JSON report, where the registry is the system's: no registry file to name, and a second
@@ -36,13 +37,15 @@ run_command(0 import --json ${import_file})
 foreach(expected "\"registry_file\": null" "\"changed\": false" "\"findings\": []")
   string(FIND "${output}" "${expected}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the JSON report lacks ${expected}:\n${output}")
+    fail("the JSON report lacks ${expected}:\n${output}")
   endif()
 endforeach()
 run_command(0 help import)
 string(FIND "${output}" "import [--dry-run] [--json] FILE" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "help import does not show the command's usage:\n${output}")
+  fail("help import does not show the command's usage:\n${output}")
 endif()
 run_command(1 export "Z:${WORK_DIR}/missing.xml")
 run_command(2 --module "Z:${WORK_DIR}/none.dll" export ${export_file})
+stop_own_wine_prefix()
+file(REMOVE_RECURSE ${WORK_DIR}/wine-prefix)

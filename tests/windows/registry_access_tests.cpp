@@ -12,25 +12,9 @@
 
 namespace {
 
+using windows_test::grant_everyone;
 using windows_test::settings_dword;
 using windows_test::settings_key_path;
-
-// The key's DACL: one entry granting `access` to everyone.
-bool grant_everyone(HKEY key, DWORD access) {
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
-    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(everyone);
-    std::string acl_bytes(acl_size, '\0');
-    auto* acl = reinterpret_cast<PACL>(acl_bytes.data());
-    SECURITY_DESCRIPTOR descriptor;
-    const bool built = InitializeAcl(acl, acl_size, ACL_REVISION) &&
-                       AddAccessAllowedAce(acl, ACL_REVISION, access, everyone) &&
-                       InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-                       SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
-    FreeSid(everyone);
-    return built && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
-}
 
 class ReadOnlySettingsKey : public ::testing::Test {
 protected:

@@ -52,6 +52,20 @@ void write_bytes(const std::filesystem::path& file, const std::string& bytes);
 // A DWORD below the settings key; nullopt when the key or the value is missing.
 std::optional<uint32_t> settings_dword(const wchar_t* name);
 
+// Every key at and below `key`, a line each with its path relative to `key` ("" for `key`
+// itself), and below it each value's name, type and bytes in hex, in the registry's order; a
+// sub-key that cannot be read says so.
+std::string registry_tree_text(HKEY key);
+
+// Values of every type below `key`, the unnamed one, one without its string's terminator, an
+// empty one and one of a type no header names among them, and a sub-key "Jobs\Nightly" two
+// levels down with a value whose name is not ASCII.
+bool write_values_of_every_kind(HKEY key);
+
+// The key's DACL: one entry granting `access` to everyone, or none at all for 0. It holds even
+// for Wine's administrator; a handle opened with full access before can change it back.
+bool grant_everyone(HKEY key, DWORD access);
+
 // The section documents the tests import: `enabled` and `detect_level` as given, with lists of
 // every kind so an import replaces blocks in every pointer field of the record.
 std::string document_with_section(int enabled, int detect_level);

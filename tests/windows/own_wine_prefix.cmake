@@ -1,0 +1,24 @@
+# A Wine prefix of a command test's own, below WORK_DIR, with a server of its own: the command
+# imports into the prefix's real HKEY_LOCAL_MACHINE, which the suite's other processes (exporters
+# that the kill tests start, other command tests) would otherwise read and write meanwhile.
+# The server is up, and wineboot done, before the first test process, with nothing inherited from
+# the script's pipes: a server started by a captured process would hold them open.
+#   include(own_wine_prefix.cmake) with WINE and WORK_DIR set; fail(MESSAGE) ends the test,
+#   stop_own_wine_prefix() at the end.
+get_filename_component(own_wine_dir ${WINE} DIRECTORY)
+set(ENV{WINEPREFIX} ${WORK_DIR}/wine-prefix)
+foreach(step "${own_wine_dir}/wineserver;-p" "${WINE};wineboot;--init")
+  execute_process(COMMAND ${step} INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+endforeach()
+
+macro(stop_own_wine_prefix)
+  foreach(step -k -w)
+    execute_process(COMMAND ${own_wine_dir}/wineserver ${step} INPUT_FILE /dev/null
+                    OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  endforeach()
+endmacro()
+
+macro(fail)
+  stop_own_wine_prefix()
+  message(FATAL_ERROR ${ARGN})
+endmacro()

@@ -46,4 +46,7 @@ mkdir -p "$WINEPREFIX"
 "$wine_dir/wineserver" -p </dev/null >/dev/null 2>&1
 "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# A test that fails is run once more before it counts: under load, Wine now and then ends a test
+# process at its start, before it prints anything (seen once in some ten full runs). A real
+# failure fails both times.
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --repeat until-pass:2

@@ -1,6 +1,7 @@
-// The depth scan against TinyXML on arbitrary text: whenever TinyXML loads the text, the scan
-// finds exactly the depth of the tree it built. A smaller depth would let a deep document through
-// to the recursive parser; a larger one would refuse a document TinyXML reads.
+// The document scan against TinyXML on arbitrary text: whenever TinyXML loads the text, the scan
+// finds exactly the depth of the tree it built and the most attributes it made on one element. A
+// smaller figure would let a deep document through to the recursive parser, or an attribute bomb
+// through to its quadratic check; a larger one would refuse a document TinyXML reads.
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "settings/nesting_limit.h"
-#include "tests/hardening/support/tree_depth.h"
+#include "settings/document_limits.h"
+#include "tests/hardening/support/tree_extent.h"
 
 namespace {
 
@@ -28,14 +29,24 @@ std::string as_loaded(const uint8_t* data, std::size_t size) {
     return text;
 }
 
+bool same(const document_extent& a, const document_extent& b) {
+    return a.element_depth == b.element_depth && a.attributes_per_element == b.attributes_per_element;
+}
+
+std::string describe(const document_extent& extent) {
+    return "depth " + std::to_string(extent.element_depth) + ", attributes " +
+           std::to_string(extent.attributes_per_element);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Inputs stay small enough (scripts/fuzz.sh passes -max_len) for TinyXML's recursion.
+    constexpr document_extent no_stop{1000000, 1000000};
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    const std::size_t scanned = element_nesting_depth(raw, 1000000);
+    const document_extent scanned = measure_document(raw, no_stop);
     const std::string text = as_loaded(data, size);
-    fuzz_support::require(element_nesting_depth(text, 1000000) == scanned,
+    fuzz_support::require(same(measure_document(text, no_stop), scanned),
                           "the scan reads raw and LF-normalised line ends alike");
     // TinyXML reads up to three bytes past the end after a UTF-8 lead byte there: NULs behind the
     // text keep it inside the buffer.
@@ -43,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TiXmlDocument document;
     document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) return 0;
-    const std::size_t built = hardening::tree_depth(document);
-    fuzz_support::require(scanned == built, "the scan finds the depth TinyXML builds",
-                          "scan " + std::to_string(scanned) + ", TinyXML " + std::to_string(built));
+    const document_extent built = hardening::tree_extent(document);
+    fuzz_support::require(same(scanned, built), "the scan finds the depth and attributes TinyXML builds",
+                          "scan " + describe(scanned) + "; TinyXML " + describe(built));
     return 0;
 }

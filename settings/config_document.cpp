@@ -1,7 +1,8 @@
 // The document is read and written through the platform layer rather than by TinyXML's own file
-// calls: the text is checked for nesting depth before the parser sees it, and a save replaces the
-// file whole instead of truncating it first. Both keep TinyXML's results exactly: the load treats
-// the bytes as TiXmlDocument::LoadFile does, the save writes what TiXmlDocument::SaveFile writes.
+// calls: the text is checked against the document limits before the parser sees it, and a save
+// replaces the file whole instead of truncating it first. Both keep TinyXML's results exactly: the
+// load treats the bytes as TiXmlDocument::LoadFile does, the save writes what
+// TiXmlDocument::SaveFile writes.
 #include "settings/config_document.h"
 
 #include <tinyxml.h>
@@ -10,7 +11,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "settings/nesting_limit.h"
+#include "settings/document_limits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool load_config_document(TiXmlDocument& document) {
         document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    if (!nesting_within_limit(bytes)) {
+    if (!within_document_limits(bytes)) {
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }

@@ -4,7 +4,8 @@
 class TiXmlDocument;
 
 // Loads the file named by the document's value (its ANSI path). False when the file is missing or
-// unreadable, or its content is not a well-formed document; the file is only read.
+// unreadable, or its content is not a well-formed document or passes the document limits
+// (settings/document_limits.h); the file is only read.
 bool load_config_document(TiXmlDocument& document);
 
 // True when the document, printed as the save prints it, loads again as the same document. TinyXML loads some malformed

@@ -1,0 +1,34 @@
+// Shapes of document that TinyXML cannot read safely or in linear time are refused before they
+// reach the parser, by one linear scan of the text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// TinyXML parses, copies, prints and destroys documents recursively, so a deeply nested document
+// exhausts the stack.
+constexpr std::size_t max_element_depth = 500;
+
+// TinyXML compares each new attribute with every attribute the element already has (twice: once
+// for a duplicate, once more in an assertion of Debian's build), so one element's attributes cost
+// the square of their number: 100,000 of them took 55 s. Measured per byte of elements that all
+// carry k attributes, the parse costs the same up to about 32, 1.6 times as much at 64, twice at
+// 128, four times at 256 and fifty times at 4,096. Real documents carry a handful; 64 leaves them
+// ample room and keeps the worst element within a small factor of an ordinary one.
+constexpr std::size_t max_attributes_per_element = 64;
+
+// What the scan finds: the deepest element level as TinyXML's parser reaches it (the root element
+// is level 1, a self-closing element counts at its own level) and the most attributes in one start
+// tag, every attribute TinyXML would create counted.
+struct document_extent {
+    std::size_t element_depth = 0;
+    std::size_t attributes_per_element = 0;
+};
+
+// Measures the text as TinyXML 2.6.2's parser reads it, without recursion; stops as soon as one
+// figure passes its counterpart in `stop_above`. Linear in the text.
+document_extent measure_document(std::string_view document_text, const document_extent& stop_above);
+
+// True when no element lies deeper than max_element_depth and none carries more than
+// max_attributes_per_element attributes.
+bool within_document_limits(std::string_view document_text);

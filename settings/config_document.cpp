@@ -18,6 +18,13 @@ namespace {
 // The longest UTF-8 sequence is four bytes: a lead byte at the very end steps at most three past it.
 constexpr std::size_t utf8_sequence_padding = 4;
 
+// Nothing the module does reads the row and column TinyXML records for every node, and keeping
+// them costs a third of the parse: a tab size of 0 turns the recording off.
+void parse_without_positions(TiXmlDocument& document, const char* text) {
+    document.SetTabSize(0);
+    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+}
+
 // Line ends become LF (CR LF and a lone CR alike), and the text ends at its first NUL byte, as in
 // TiXmlDocument::LoadFile. Done in place, a read head ahead of a write head: the text only shrinks.
 void normalise_line_ends(std::string& bytes) {
@@ -61,7 +68,7 @@ bool load_config_document(TiXmlDocument& document) {
     // past its NUL: the padding keeps every such step inside the buffer.
     normalise_line_ends(bytes);
     bytes.append(utf8_sequence_padding, '\0');
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    parse_without_positions(document, bytes.c_str());
     return !document.Error();
 }
 
@@ -74,7 +81,7 @@ bool reloads_after_printing(const TiXmlDocument& document) {
         std::string text = with_mark ? "\xEF\xBB\xBF" + printer.Str() : printer.Str();
         text.append(utf8_sequence_padding, '\0');
         TiXmlDocument reloaded;
-        reloaded.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        parse_without_positions(reloaded, text.c_str());
         if (reloaded.Error() || reloaded.RootElement() == nullptr) return false;
         // Loading is not enough: it must load as the same document, which then prints the same.
         TiXmlPrinter reprinter;

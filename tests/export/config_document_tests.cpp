@@ -14,11 +14,12 @@ using export_test::read_bytes;
 using export_test::scratch_dir;
 using export_test::write_bytes;
 
-// Everything a loaded document holds, node by node: kind, value, CDATA flag, attributes and
-// the row and column each node was read at; then the error state and the printed bytes.
+// Everything a loaded document holds, node by node: kind, value, CDATA flag and attributes; then
+// the error state and the printed bytes. Not the row and column TinyXML can record for each node
+// and error: the load leaves them out, since nothing reads them.
 std::string describe(const TiXmlNode& node, int depth = 0) {
     std::string text = std::string(static_cast<std::size_t>(depth), ' ') + std::to_string(node.Type()) + " [" +
-                       node.Value() + "] @" + std::to_string(node.Row()) + ":" + std::to_string(node.Column());
+                       node.Value() + "]";
     if (const TiXmlText* t = node.ToText()) text += t->CDATA() ? " cdata" : " text";
     if (const TiXmlElement* e = node.ToElement())
         for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
@@ -32,8 +33,7 @@ std::string describe(const TiXmlNode& node, int depth = 0) {
 std::string describe_document(const TiXmlDocument& document, const scratch_dir& dir) {
     std::string text = describe(document);
     text += "error " + std::to_string(document.Error()) + " " + std::to_string(document.ErrorId()) + " " +
-            document.ErrorDesc() + " at " + std::to_string(document.ErrorRow()) + ":" +
-            std::to_string(document.ErrorCol()) + "\n";
+            document.ErrorDesc() + "\n";
     const auto printed = dir / "printed.xml";
     document.SaveFile(printed.string().c_str());
     return text + read_bytes(printed);

@@ -12,7 +12,8 @@ bool load_config_document(TiXmlDocument& document);
 // documents that it cannot read back once it has printed them (a declaration value holding a
 // quote, a broken UTF-8 sequence in an attribute value): saving such a document would leave a
 // configuration file that no longer loads. The printer's layout aside, this prints what the save
-// writes; the check costs a few prints and parses of the document.
+// writes; the check costs two prints and a parse of the document, and one more of each when the
+// printed text holds bytes from 128 up or character references.
 bool reloads_after_printing(const TiXmlDocument& document);
 
 // Saves the document over the file named by its value, in TinyXML's printed layout. The file is

@@ -103,6 +103,28 @@ TEST(ConfigDocument, AFileThatCannotBeReadFailsToLoad) {
     }
 }
 
+// The printed document must load again as itself with a byte order mark in front (UTF-8 from the
+// start) and without one, whichever the save will write.
+TEST(ConfigDocument, ReloadCheckRefusesWhatEitherReadingCannotLoadAgain) {
+    const std::pair<const char*, bool> fixtures[] = {
+        {"<?xml version=\"1.0\"?><r a=\"1\"><b>x &amp; y</b><!--c--></r>", true},
+        {"\xEF\xBB\xBF<r><a>\xC3\xA9t\xC3\xA9</a></r>", true},
+        // A double quote in a declaration value is printed bare and ends the value early.
+        {"<?xml version='1\"0'?><r/>", false},
+        // A single-byte character before a quote: read as UTF-8 it swallows the quote.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"x\xE3\"/>", false},
+        // A reference in a declaration value is printed as its character, read back differently.
+        {"<?xml version=\"&#38;#233;\"?><r/>", false},
+    };
+    for (const auto& [text, reloads] : fixtures) {
+        SCOPED_TRACE(text);
+        TiXmlDocument document;
+        document.Parse(text);
+        ASSERT_FALSE(document.Error());
+        EXPECT_EQ(reloads_after_printing(document), reloads);
+    }
+}
+
 TEST(ConfigDocument, SavesWhatSaveFileWrites) {
     const std::pair<const char*, std::string> fixtures[] = {
         {"plain", "<r><a>1</a><b/></r>"},

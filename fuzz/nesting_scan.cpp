@@ -1,10 +1,13 @@
 // The document scan against TinyXML on arbitrary text: whenever TinyXML loads the text, the scan
-// finds exactly the depth of the tree it built and the most attributes it made on one element. A
-// smaller figure would let a deep document through to the recursive parser, or an attribute bomb
-// through to its quadratic check; a larger one would refuse a document TinyXML reads.
+// finds exactly the depth of the tree it built and the most attributes it made on one element, and
+// at least the levels of all its nodes (the scan counts white space between markup as text, which
+// TinyXML drops). A smaller figure would let a deep document through to the recursive parser, or
+// an attribute bomb through to its quadratic check; a larger depth or count would refuse a
+// document TinyXML reads.
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,19 +33,20 @@ std::string as_loaded(const uint8_t* data, std::size_t size) {
 }
 
 bool same(const document_extent& a, const document_extent& b) {
-    return a.element_depth == b.element_depth && a.attributes_per_element == b.attributes_per_element;
+    return a.element_depth == b.element_depth && a.attributes_per_element == b.attributes_per_element &&
+           a.node_levels == b.node_levels;
 }
 
 std::string describe(const document_extent& extent) {
     return "depth " + std::to_string(extent.element_depth) + ", attributes " +
-           std::to_string(extent.attributes_per_element);
+           std::to_string(extent.attributes_per_element) + ", node levels " + std::to_string(extent.node_levels);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Inputs stay small enough (scripts/fuzz.sh passes -max_len) for TinyXML's recursion.
-    constexpr document_extent no_stop{1000000, 1000000};
+    constexpr document_extent no_stop{1000000, 1000000, std::numeric_limits<std::size_t>::max()};
     const std::string raw(reinterpret_cast<const char*>(data), size);
     const document_extent scanned = measure_document(raw, no_stop);
     const std::string text = as_loaded(data, size);
@@ -55,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) return 0;
     const document_extent built = hardening::tree_extent(document);
-    fuzz_support::require(same(scanned, built), "the scan finds the depth and attributes TinyXML builds",
+    const bool found = scanned.element_depth == built.element_depth &&
+                       scanned.attributes_per_element == built.attributes_per_element &&
+                       scanned.node_levels >= built.node_levels;
+    fuzz_support::require(found, "the scan finds the depth, attributes and node levels TinyXML builds",
                           "scan " + describe(scanned) + "; TinyXML " + describe(built));
     return 0;
 }

@@ -179,6 +179,7 @@ public:
                 if (at_end() || *p_ != '<') break;
             } else {
                 // Inside an element, white space and text are read alike up to the next markup.
+                if (!at_end() && *p_ != '<' && !add_node(depth)) return found_;
                 read_text();
                 if (at_end()) break;
             }
@@ -190,7 +191,9 @@ public:
                 skip_past<'>'>();
                 continue;
             }
-            switch (next == '?' || next == '!' || !classes.name_start[next] ? identify() : construct::element) {
+            const construct kind = next == '?' || next == '!' || !classes.name_start[next] ? identify() : construct::element;
+            if (!add_node(depth)) return found_;
+            switch (kind) {
                 case construct::declaration: {
                     const bool decides_encoding = depth == 0 && encoding_ == text_encoding::unknown;
                     encoding_name name;
@@ -231,6 +234,12 @@ public:
     }
 
 private:
+    // Adds a node whose parent lies `enclosing` elements deep; false once the sum passes its stop.
+    bool add_node(std::size_t enclosing) {
+        found_.node_levels += enclosing + 1;
+        return found_.node_levels <= stop_above_.node_levels;
+    }
+
     // The parser stops at the first NUL byte.
     static std::size_t text_length(std::string_view text) {
         const void* nul = std::memchr(text.data(), '\0', text.size());
@@ -528,7 +537,9 @@ document_extent measure_document(std::string_view document_text, const document_
 }
 
 bool within_document_limits(std::string_view document_text) {
-    const document_extent limits{max_element_depth, max_attributes_per_element};
+    const document_extent limits{max_element_depth, max_attributes_per_element,
+                                 node_levels_per_byte * document_text.size() + node_levels_allowance};
     const document_extent found = measure_document(document_text, limits);
-    return found.element_depth <= limits.element_depth && found.attributes_per_element <= limits.attributes_per_element;
+    return found.element_depth <= limits.element_depth && found.attributes_per_element <= limits.attributes_per_element &&
+           found.node_levels <= limits.node_levels;
 }

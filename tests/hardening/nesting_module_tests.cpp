@@ -1,7 +1,8 @@
 // The document limits through the entry points: a document at a limit (500 elements deep, 64
 // attributes on one element) is read and updated; one past it (501 levels, 50,000 levels that
 // would overflow the parser's stack, 65 attributes, an attribute bomb that would take the parser
-// quadratic time) cannot be loaded: the load's own message, -1, and the file left byte for byte.
+// quadratic time, ten thousand elements 500 levels down, each of which the parser would walk up
+// from several times) cannot be loaded: the load's own message, -1, and the file left byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,9 @@ TEST_F(LimitsThroughEntryPoints, DocumentsPastTheLimitsCannotBeLoaded) {
         {"50,000 levels", nested_document(50000)},
         {"65 attributes", crowded_document(max_attributes_per_element + 1)},
         {"100,000 attributes", crowded_document(100000)},
+        {"ten thousand elements 500 levels down",
+         configuration_around(repeated("<n>", max_element_depth - 3) + repeated("<a/>", 10000) +
+                              repeated("</n>", max_element_depth - 3))},
     };
     for (const auto& [name, text] : documents) {
         SCOPED_TRACE(name);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -39,7 +40,7 @@ tinyxml_result load_with_tinyxml(const std::string& text) {
 }
 
 // Far above every limit: the scan measures the whole text.
-constexpr document_extent no_stop{1000000, 1000000};
+constexpr document_extent no_stop{1000000, 1000000, std::numeric_limits<std::size_t>::max()};
 
 std::size_t depth_of(const std::string& text) { return measure_document(text, no_stop).element_depth; }
 
@@ -141,6 +142,7 @@ TEST(NestingScan, FindsTheDepthAndAttributesTinyXmlBuildsForEveryConstruct) {
         if (parsed.loaded) {
             EXPECT_EQ(parsed.built.element_depth, row.depth);
             EXPECT_EQ(parsed.built.attributes_per_element, row.attributes);
+            EXPECT_GE(scanned.node_levels, parsed.built.node_levels);
         }
     }
 }
@@ -219,13 +221,56 @@ TEST(NestingScan, SixtyFourAttributesPassAndSixtyFiveDoNot) {
     }
 }
 
+// Every node counts at its level, one more than the elements around it; a run of characters
+// between markup counts as text even when it is white space, which TinyXML drops.
+TEST(NestingScan, AddsUpTheLevelsOfAllNodes) {
+    const std::pair<const char*, std::size_t> rows[] = {
+        {"<r/>", 1},
+        {"<r>a<b/>c</r>", 7},
+        {"<r><b><c/></b></r>", 6},
+        {"<!--c--><r><!--d--><![CDATA[e]]><?p?><!x></r>", 10},
+        {"<r>\n  <b/>\n</r>", 7},
+        {"<r>a &amp; b</r>", 3},
+    };
+    for (const auto& [text, levels] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(measure_document(text, no_stop).node_levels, levels);
+    }
+}
+
+TEST(NestingScan, NodeLevelsStayWithinTheirShareOfTheText) {
+    struct case_row {
+        const char* name;
+        std::string text;
+        bool within;
+    };
+    const std::string down = repeated("<d>", max_element_depth - 1), up = repeated("</d>", max_element_depth - 1);
+    const case_row rows[] = {
+        {"a million empty elements in a row", "<r>" + repeated("<a/>", 1000000) + "</r>", true},
+        {"a thousand empty elements 500 levels down", down + repeated("<a/>", 1000) + up, true},
+        {"ten thousand empty elements 500 levels down", down + repeated("<a/>", 10000) + up, false},
+        {"ten thousand comments 500 levels down", down + repeated("<!---->", 10000) + up, false},
+        {"a chain 100 levels deep, 2,000 times", "<r>" + repeated(repeated("<a>", 100) + repeated("</a>", 100), 2000) +
+                                                       "</r>",
+         true},
+        {"a chain 200 levels deep, 2,000 times", "<r>" + repeated(repeated("<a>", 200) + repeated("</a>", 200), 2000) +
+                                                       "</r>",
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(within_document_limits(row.text), row.within);
+    }
+}
+
 TEST(NestingScan, StopsCountingOnceALimitIsPassed) {
     const std::string deep = repeated("<a>", 50000);
-    EXPECT_EQ(measure_document(deep, {10, 10}).element_depth, 11u);
+    EXPECT_EQ(measure_document(deep, {10, 10, 1000000000}).element_depth, 11u);
     EXPECT_EQ(depth_of(deep), 50000u);
     const std::string crowded = "<r" + attributes(50000) + "/>";
-    EXPECT_EQ(measure_document(crowded, {10, 10}).attributes_per_element, 11u);
+    EXPECT_EQ(measure_document(crowded, {10, 10, 1000000000}).attributes_per_element, 11u);
     EXPECT_EQ(measure_document(crowded, no_stop).attributes_per_element, 50000u);
+    EXPECT_EQ(measure_document(repeated("<a/>", 1000), {10, 10, 100}).node_levels, 101u);
 }
 
 // A run of references each reaching a far ';' must not make the scan quadratic: the answer

@@ -1,6 +1,7 @@
 // What TinyXML actually built, measured the way the document scan measures text: the element
 // levels of a loaded tree (counted without recursion, so that it also measures trees too deep for
-// the stack) and the most attributes on one element. The scan is checked against it.
+// the stack), the most attributes on one element and the levels of all nodes added up. The scan
+// is checked against it.
 #pragma once
 
 #include <tinyxml.h>
@@ -20,14 +21,15 @@ inline document_extent tree_extent(const TiXmlNode& top) {
     while (!pending.empty()) {
         const auto [node, level] = pending.back();
         pending.pop_back();
-        found.element_depth = std::max(found.element_depth, level);
+        found.node_levels += level;
         if (const TiXmlElement* element = node->ToElement()) {
+            found.element_depth = std::max(found.element_depth, level);
             std::size_t attributes = 0;
             for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
             found.attributes_per_element = std::max(found.attributes_per_element, attributes);
         }
         for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-            if (child->ToElement() != nullptr) pending.emplace_back(child, level + 1);
+            pending.emplace_back(child, level + 1);
     }
     return found;
 }

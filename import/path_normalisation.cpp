@@ -65,37 +65,37 @@ int split_comma_list(char16_t** out, const char16_t* text) {
     return 0;
 }
 
-bool stored_path_form(std::u16string& candidate) noexcept {
+std::optional<std::u16string_view> stored_path_form(std::u16string_view candidate) noexcept {
     // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
-    if (candidate.find_first_not_of(blank_characters) == std::u16string::npos) return false;
+    if (candidate.find_first_not_of(blank_characters) == std::u16string_view::npos) return std::nullopt;
 
     // One leading pair of double quotes: keep what stands between them, drop what follows.
-    // Erasing never allocates, so the path is edited in place.
-    if (candidate.front() == u'"') {
-        const std::size_t closing = candidate.find(u'"', 1);
-        if (closing != std::u16string::npos) candidate.erase(closing);
-        candidate.erase(0, 1);
+    std::u16string_view path = candidate;
+    if (path.front() == u'"') {
+        path.remove_prefix(1);
+        path = path.substr(0, path.find(u'"'));
     }
 
-    if (candidate.empty()) return false;
-    if (candidate.front() == u'.') return false;
+    if (path.empty()) return std::nullopt;
+    if (path.front() == u'.') return std::nullopt;
     // The parent step and the rejected characters in one pass over the path.
-    const std::size_t size = candidate.size();
-    const char16_t* const path = candidate.data();
+    const std::size_t size = path.size();
+    const char16_t* const units = path.data();
     for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = path[i];
-        if (rejected_set.holds(unit)) return false;
+        const char16_t unit = units[i];
+        if (rejected_set.holds(unit)) return std::nullopt;
         if (unit == parent_step[0] && size - i >= parent_step.size() &&
-            std::u16string_view(path + i, parent_step.size()) == parent_step)
-            return false;
+            std::u16string_view(units + i, parent_step.size()) == parent_step)
+            return std::nullopt;
     }
-    return true;
+    return path;
 }
 
 void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) noexcept {
-    if (!stored_path_form(candidate)) return;
+    const std::optional<std::u16string_view> path = stored_path_form(candidate);
+    if (!path) return;
     try {
-        accepted.insert(std::move(candidate));
+        accepted.emplace(*path);
     } catch (const std::bad_alloc&) {
         // No room for the entry: this one path is dropped, as any rejected path is.
     }

@@ -4,6 +4,9 @@
 // TinyXML drops). A smaller figure would let a deep document through to the recursive parser, or
 // an attribute bomb through to its quadratic check; a larger depth or count would refuse a
 // document TinyXML reads.
+// It also holds the reload check's quick test by form to its promise: wherever it says a loaded
+// document reads back as it is, also with the root's first child taken out as the export takes
+// out the old section, the full check of printing and parsing agrees.
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "settings/document_limits.h"
+#include "settings/reload_check.h"
 #include "tests/hardening/support/tree_extent.h"
 
 namespace {
@@ -64,5 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                        scanned.node_levels >= built.node_levels;
     fuzz_support::require(found, "the scan finds the depth, attributes and node levels TinyXML builds",
                           "scan " + describe(scanned) + "; TinyXML " + describe(built));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            TiXmlElement* root = document.RootElement();
+            if (root == nullptr || root->FirstChild() == nullptr) break;
+            root->RemoveChild(root->FirstChild());
+        }
+        if (reads_back_by_its_form(document))
+            fuzz_support::require(reloads_after_printing(document),
+                                  "a document that reads back by its form reloads after printing", text);
+    }
     return 0;
 }

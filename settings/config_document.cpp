@@ -9,35 +9,12 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "platform/file.h"
 #include "settings/document_limits.h"
+#include "settings/parse_text.h"
 
 namespace {
-
-// The longest UTF-8 sequence is four bytes: a lead byte at the very end steps at most three past it.
-constexpr std::size_t utf8_sequence_padding = 4;
-
-constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
-constexpr std::size_t byte_order_mark_size = sizeof byte_order_mark - 1;
-
-// Nothing the module does reads the row and column TinyXML records for every node, and keeping
-// them costs a third of the parse: a tab size of 0 turns the recording off.
-void parse_without_positions(TiXmlDocument& document, const char* text) {
-    document.SetTabSize(0);
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-}
-
-// Whether the parser reads the text alike with and without a byte order mark in front. The mark
-// only chooses UTF-8 from the start, and the parser's UTF-8 mode differs from its other modes only
-// at bytes from 128 up (multi-byte characters, the marks it skips as white space) and at character
-// references ("&#233;" becomes two bytes in UTF-8, one otherwise).
-bool reads_alike_with_and_without_mark(std::string_view text) {
-    unsigned char any_bits = 0;
-    for (const char c : text) any_bits |= static_cast<unsigned char>(c);
-    return (any_bits & 0x80) == 0 && text.find("&#") == std::string_view::npos;
-}
 
 // Line ends become LF (CR LF and a lone CR alike), and the text ends at its first NUL byte, as in
 // TiXmlDocument::LoadFile. Done in place, a read head ahead of a write head: the text only shrinks.
@@ -84,30 +61,6 @@ bool load_config_document(TiXmlDocument& document) {
     bytes.append(utf8_sequence_padding, '\0');
     parse_without_positions(document, bytes.c_str());
     return !document.Error();
-}
-
-bool reloads_after_printing(const TiXmlDocument& document) {
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    const std::string& printed = printer.Str();
-    // The save writes a byte order mark when the document was loaded with one, and the mark puts
-    // the parser into UTF-8 mode: the printed text must load either way. One buffer holds the
-    // text behind a mark; the parse without it starts after the mark.
-    std::string text;
-    text.reserve(byte_order_mark_size + printed.size() + utf8_sequence_padding);
-    text.append(byte_order_mark).append(printed).append(utf8_sequence_padding, '\0');
-    const bool one_reading = reads_alike_with_and_without_mark(printed);
-    for (const std::size_t start : {byte_order_mark_size, std::size_t{0}}) {
-        if (start == 0 && one_reading) break;
-        TiXmlDocument reloaded;
-        parse_without_positions(reloaded, text.c_str() + start);
-        if (reloaded.Error() || reloaded.RootElement() == nullptr) return false;
-        // Loading is not enough: it must load as the same document, which then prints the same.
-        TiXmlPrinter reprinter;
-        reloaded.Accept(&reprinter);
-        if (reprinter.Str() != printed) return false;
-    }
-    return true;
 }
 
 bool save_config_document(const TiXmlDocument& document) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/config_document.h"
+#include "settings/reload_check.h"
 #include "tests/export/export_support.h"
 
 namespace {
@@ -104,24 +105,48 @@ TEST(ConfigDocument, AFileThatCannotBeReadFailsToLoad) {
 }
 
 // The printed document must load again as itself with a byte order mark in front (UTF-8 from the
-// start) and without one, whichever the save will write.
+// start) and without one, whichever the save will write. Each document is checked as the export
+// checks it, once its first cloudscan child is gone; the quick test by form may only ever say yes
+// where the full check does.
 TEST(ConfigDocument, ReloadCheckRefusesWhatEitherReadingCannotLoadAgain) {
-    const std::pair<const char*, bool> fixtures[] = {
-        {"<?xml version=\"1.0\"?><r a=\"1\"><b>x &amp; y</b><!--c--></r>", true},
-        {"\xEF\xBB\xBF<r><a>\xC3\xA9t\xC3\xA9</a></r>", true},
-        // A double quote in a declaration value is printed bare and ends the value early.
-        {"<?xml version='1\"0'?><r/>", false},
-        // A single-byte character before a quote: read as UTF-8 it swallows the quote.
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"x\xE3\"/>", false},
-        // A reference in a declaration value is printed as its character, read back differently.
-        {"<?xml version=\"&#38;#233;\"?><r/>", false},
+    struct fixture {
+        const char* text;
+        bool reloads;
+        bool by_form;
     };
-    for (const auto& [text, reloads] : fixtures) {
-        SCOPED_TRACE(text);
+    const fixture fixtures[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--head--><r a=\"1\" b='x\"y' c=\"&#10;&lt;\">"
+         "<b>x &amp; y&#9;z</b><!--c - d---><c><![CDATA[ <raw> ]]]></c><d/><!DOCTYPE x><?pi v?>t<e/></r>",
+         true, true},
+        {"\xEF\xBB\xBF<r><\xC3\xA9 a=\"\xE6\x97\xA5\"><a>\xC3\xA9t\xC3\xA9</a></\xC3\xA9></r>", true, true},
+        // A double quote in a declaration value is printed bare and ends the value early.
+        {"<?xml version='1\"0'?><r/>", false, false},
+        // A single-byte character before a quote: read as UTF-8 it swallows the quote.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"x\xE3\"/>", false, false},
+        // A reference in a declaration value is printed as its character, read back differently.
+        {"<?xml version=\"&#38;#233;\"?><r/>", false, false},
+        // Whole UTF-8 sequences read alike as one character or as single bytes.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xC3\xA9\">\xE6\x97\xA5</r>", true, true},
+        // Read as UTF-8, the mark inside the text is white space and drops out.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xEF\xBB\xBFx</r>", false, false},
+        // Read back as two values where it was one, but printed alike: as saved, it loads again.
+        {"<?xml version='1\" encoding=\"x'?><r/>", true, false},
+        // Spaces from references are condensed once printed; texts side by side run together.
+        {"<r><a>x&#32;&#32;y</a></r>", false, false},
+        {"<r><a>&#32;x</a></r>", false, false},
+        {"<r>a<cloudscan/>b</r>", false, false},
+        {"<r>a<cloudscan/><b/>c</r>", true, true},
+    };
+    for (const auto& row : fixtures) {
+        SCOPED_TRACE(row.text);
         TiXmlDocument document;
-        document.Parse(text);
+        document.Parse(row.text);
         ASSERT_FALSE(document.Error());
-        EXPECT_EQ(reloads_after_printing(document), reloads);
+        if (TiXmlNode* section = document.RootElement()->FirstChild("cloudscan"))
+            document.RootElement()->RemoveChild(section);
+        EXPECT_EQ(survives_saving(document), row.reloads);
+        EXPECT_EQ(reloads_after_printing(document), row.reloads);
+        EXPECT_EQ(reads_back_by_its_form(document), row.by_form);
     }
 }
 

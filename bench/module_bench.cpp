@@ -4,7 +4,8 @@
 // throughput and the load's time per byte across documents of one construct each. The host
 // library is bench/host_double.cpp, which does nothing of its own. Peak memory: each case once
 // more in a fresh process of this program ("--peak <case> <document>"), its high-water resident
-// set less its resident set just before the operation. Prints Markdown tables.
+// set less its resident set just before the operation. Prints Markdown tables. For a profiler,
+// "--repeat <case> <document> <times>" runs one case over and over.
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -43,10 +44,18 @@ struct options {
     bool tables[4] = {true, true, true, true};  // sizes, small, scan, constructs
 };
 
+// The documents' directory; a directory named by CLOUDSCAN_BENCH_DIRECTORY is used as it is and
+// kept (the measuring processes share their parent's that way, and a profiler's runs can reuse
+// the documents), one made here is removed at the end.
+bool directory_is_ours = false;
+
 std::filesystem::path work_directory() {
     static const std::filesystem::path directory = [] {
-        // The measuring processes share the directory of the one that started them.
-        if (const char* inherited = std::getenv("CLOUDSCAN_BENCH_DIRECTORY")) return std::filesystem::path(inherited);
+        if (const char* inherited = std::getenv("CLOUDSCAN_BENCH_DIRECTORY")) {
+            std::filesystem::create_directories(inherited);
+            return std::filesystem::path(inherited);
+        }
+        directory_is_ours = true;
         const std::filesystem::path base =
             std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         auto made = base / ("cloudscan-bench-" + std::to_string(::getpid()));
@@ -55,6 +64,10 @@ std::filesystem::path work_directory() {
         return made;
     }();
     return directory;
+}
+
+void remove_work_directory() {
+    if (directory_is_ours) std::filesystem::remove_all(work_directory());
 }
 
 // A benchmark document is named by its key: "indented-100000", "compact-1000", "small",
@@ -211,6 +224,17 @@ int peak_child(const std::string& name, const std::string& key) {
     const long before = status_kib("VmRSS:");
     if (!op.run()) return 1;
     std::printf("%ld\n", status_kib("VmHWM:") - before);
+    return 0;
+}
+
+// One case run `times` times, for a profiler to watch ("--repeat <case> <document> <times>").
+int repeat_case(const std::string& name, const std::string& key, int times) {
+    prepare_document(key);
+    const operation op = case_operation(name, key);
+    for (int i = 0; i < times; ++i) {
+        if (op.prepare) op.prepare();
+        if (!op.run()) return 1;
+    }
     return 0;
 }
 
@@ -424,6 +448,11 @@ options parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2], argv[3]);
+        if (argc == 5 && std::strcmp(argv[1], "--repeat") == 0) {
+            const int status = repeat_case(argv[2], argv[3], std::atoi(argv[4]));
+            remove_work_directory();
+            return status;
+        }
         const options chosen = parse_options(argc, argv);
         // The registry stand-in is never reached (the host double stores nothing), but keep any
         // file it might make inside the scratch directory.
@@ -432,11 +461,11 @@ int main(int argc, char** argv) {
         if (chosen.tables[1]) small_table(argv[0], chosen);
         if (chosen.tables[2]) scan_table(chosen);
         if (chosen.tables[3]) constructs_table(chosen);
-        std::filesystem::remove_all(work_directory());
+        remove_work_directory();
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << "module_bench: " << failure.what() << "\n";
-        std::filesystem::remove_all(work_directory());
+        remove_work_directory();
         return 1;
     }
 }

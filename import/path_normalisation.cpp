@@ -6,10 +6,13 @@
 #include "import/element_text.h"
 #include "platform/crt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t comma_delimiter[] = {u',', u'\0'};
-constexpr std::u16string_view blank_characters = u" \n\r\t";
 constexpr std::u16string_view parent_step = u"..\\";
 constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
 
@@ -24,6 +27,34 @@ struct ascii_set {
 constexpr ascii_set rejected_set(rejected_path_characters);
 
 std::size_t length_of(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+
+bool is_blank(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\r' || unit == u'\t'; }
+
+// Whether the path holds a rejected character or the parent step. Only '.' and the rejected
+// characters need a look, and most paths have none or one '.': eight units at a time are checked
+// for any of them, and only those found are looked at one by one.
+bool holds_rejected_or_parent_step(const char16_t* units, std::size_t size) {
+    const auto bad_at = [units, size](std::size_t i) {
+        return rejected_set.holds(units[i]) ||
+               (units[i] == parent_step[0] && size - i >= parent_step.size() &&
+                std::u16string_view(units + i, parent_step.size()) == parent_step);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; size - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        __m128i any = _mm_cmpeq_epi16(chunk, _mm_set1_epi16(parent_step[0]));
+        for (const char16_t rejected : rejected_path_characters)
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(static_cast<short>(rejected))));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (bad_at(k)) return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (bad_at(i)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -67,7 +98,9 @@ int split_comma_list(char16_t** out, const char16_t* text) {
 
 std::optional<std::u16string_view> stored_path_form(std::u16string_view candidate) noexcept {
     // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
-    if (candidate.find_first_not_of(blank_characters) == std::u16string_view::npos) return std::nullopt;
+    std::size_t first_not_blank = 0;
+    while (first_not_blank < candidate.size() && is_blank(candidate[first_not_blank])) ++first_not_blank;
+    if (first_not_blank == candidate.size()) return std::nullopt;
 
     // One leading pair of double quotes: keep what stands between them, drop what follows.
     std::u16string_view path = candidate;
@@ -78,16 +111,7 @@ std::optional<std::u16string_view> stored_path_form(std::u16string_view candidat
 
     if (path.empty()) return std::nullopt;
     if (path.front() == u'.') return std::nullopt;
-    // The parent step and the rejected characters in one pass over the path.
-    const std::size_t size = path.size();
-    const char16_t* const units = path.data();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (rejected_set.holds(unit)) return std::nullopt;
-        if (unit == parent_step[0] && size - i >= parent_step.size() &&
-            std::u16string_view(units + i, parent_step.size()) == parent_step)
-            return std::nullopt;
-    }
+    if (holds_rejected_or_parent_step(path.data(), path.size())) return std::nullopt;
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include "import/path_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -55,45 +56,60 @@ std::size_t shared_units(const keyed_path* first, const keyed_path* last, std::s
     return shared;
 }
 
+// Four units as one word, the first in the top bits.
+uint64_t key_word(const char16_t* units) {
+    return uint64_t{units[0]} << 48 | uint64_t{units[1]} << 32 | uint64_t{units[2]} << 16 | units[3];
+}
+
 void set_key(keyed_path& entry, std::size_t depth) {
-    uint64_t words[2] = {0, 0};
-    for (std::size_t k = 0; k < key_units; ++k) {
-        const uint64_t unit = depth + k < entry.length ? entry.units[depth + k] : 0;
-        words[k / 4] |= unit << (48 - 16 * (k % 4));
+    if (entry.length >= depth + key_units) {
+        entry.high = key_word(entry.units + depth);
+        entry.low = key_word(entry.units + depth + 4);
+        return;
     }
-    entry.high = words[0];
-    entry.low = words[1];
+    char16_t units[key_units] = {};
+    for (std::size_t k = 0; depth + k < entry.length; ++k) units[k] = entry.units[depth + k];
+    entry.high = key_word(units);
+    entry.low = key_word(units + 4);
 }
 
 // Sorts the range by its keys with a least-significant-digit radix sort, a byte at a time, the
-// low word's bytes first; bytes in which no two keys differ are skipped. One pass over the range
-// counts every byte's values; each byte that varies then takes one stable scatter. Returns where
-// the sorted range ended up: `range` or `scratch`.
+// low word's bytes first; bytes in which no two keys differ are skipped. One pass finds the bytes
+// that vary, a second counts their values, and each of them then takes one stable scatter. Returns
+// where the sorted range ended up: `range` or `scratch`.
 keyed_path* radix_sort(keyed_path* range, keyed_path* scratch, std::size_t count) {
-    static constexpr uint64_t keyed_path::*words[] = {&keyed_path::low, &keyed_path::high};
-    std::size_t counts[2][8][256] = {};
     uint64_t any[2] = {0, 0}, all[2] = {~uint64_t{0}, ~uint64_t{0}};
     for (std::size_t i = 0; i < count; ++i) {
-        for (int w = 0; w < 2; ++w) {
-            const uint64_t word = range[i].*words[w];
-            any[w] |= word;
-            all[w] &= word;
-            for (int b = 0; b < 8; ++b) ++counts[w][b][(word >> (8 * b)) & 0xFF];
-        }
+        any[0] |= range[i].low;
+        all[0] &= range[i].low;
+        any[1] |= range[i].high;
+        all[1] &= range[i].high;
     }
+    // The varying bytes, least significant first: word 0 is the low word.
+    struct digit {
+        uint64_t keyed_path::*word;
+        unsigned shift;
+    };
+    digit digits[16];
+    std::size_t digit_count = 0;
+    for (int w = 0; w < 2; ++w)
+        for (unsigned shift = 0; shift < 64; shift += 8)
+            if ((((any[w] ^ all[w]) >> shift) & 0xFF) != 0)
+                digits[digit_count++] = {w == 0 ? &keyed_path::low : &keyed_path::high, shift};
+
+    std::vector<std::array<std::size_t, 256>> counts(digit_count, std::array<std::size_t, 256>{});
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t d = 0; d < digit_count; ++d) ++counts[d][(range[i].*digits[d].word >> digits[d].shift) & 0xFF];
+
     keyed_path* from = range;
     keyed_path* to = scratch;
-    for (int w = 0; w < 2; ++w) {
-        const uint64_t varying = any[w] ^ all[w];
-        for (int b = 0; b < 8; ++b) {
-            const unsigned shift = 8 * static_cast<unsigned>(b);
-            if (((varying >> shift) & 0xFF) == 0) continue;
-            std::size_t starts[256];
-            std::size_t next = 0;
-            for (int v = 0; v < 256; ++v) starts[v] = std::exchange(next, next + counts[w][b][v]);
-            for (std::size_t i = 0; i < count; ++i) to[starts[(from[i].*words[w] >> shift) & 0xFF]++] = from[i];
-            std::swap(from, to);
-        }
+    for (std::size_t d = 0; d < digit_count; ++d) {
+        std::size_t next = 0;
+        for (std::size_t& start : counts[d]) next += std::exchange(start, next);
+        const uint64_t keyed_path::*word = digits[d].word;
+        const unsigned shift = digits[d].shift;
+        for (std::size_t i = 0; i < count; ++i) to[counts[d][(from[i].*word >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
     }
     return from;
 }

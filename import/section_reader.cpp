@@ -85,13 +85,13 @@ void read_flag_child(const TiXmlNode* parent, const term& name, uint32_t& field)
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// At most 260 code units, the rest of the zero-filled field staying NUL. A cut that would split
-// a surrogate pair is made one unit earlier, so no half character is stored.
-void copy_name(const std::u16string& text, char16_t (&field)[trusted_source_name_units]) {
+// How much of a name goes into its field: at most 260 code units, the rest of the zero-filled
+// field staying NUL. A cut that would split a surrogate pair is made one unit earlier, so no half
+// character is stored.
+std::size_t stored_name_units(const std::u16string& text) {
     std::size_t units = std::min(text.size(), name_limit);
-    if (units < text.size() && is_high_surrogate(text[units - 1]) && is_low_surrogate(text[units]))
-        --units;
-    std::memcpy(field, text.data(), units * sizeof(char16_t));
+    if (units < text.size() && is_high_surrogate(text[units - 1]) && is_low_surrogate(text[units])) --units;
+    return units;
 }
 
 void read_notification_type(const TiXmlElement& section, cloudscan_settings& record) {
@@ -139,35 +139,43 @@ void read_custom_extensions(const TiXmlElement& group, cloudscan_settings& recor
     if (split_comma_list(&block, text.c_str()) == 0) replace_owned_block(record.custom_extensions, block);
 }
 
-// Every child node of the first "trusted_sources" is an entry, whatever its name or kind. The list
-// is replaced only once every entry and the new array are in hand: when memory runs out, the
-// loaded list stays whole. Each candidate is read into one zero-filled entry; accepted ones are
-// kept in one growing buffer rather than a block of their own each.
+// Every child node of the first "trusted_sources" is an entry, whatever its name or kind; one is
+// accepted when both of its names are non-empty. The list is replaced only once every entry and
+// the new array are in hand: when memory runs out, the loaded list stays whole. The accepted
+// names are kept one after another in one buffer until the array is made, not in entries of
+// 1044 bytes each.
 void read_trusted_sources(const TiXmlElement& exceptions, cloudscan_settings& record) {
     const TiXmlNode* list = exceptions.FirstChild(vocabulary::trusted_sources.utf8);
     if (list == nullptr) return;
 
-    std::vector<trusted_source_entry> accepted;
-    trusted_source_entry entry;
-    std::u16string text;
+    std::u16string names;                         // display name, then common name, per entry
+    std::vector<std::pair<std::size_t, std::size_t>> lengths;  // in units, per accepted entry
+    std::u16string display, common;
     for (const TiXmlNode* candidate = list->FirstChild(); candidate != nullptr;
          candidate = candidate->NextSibling()) {
-        std::memset(&entry, 0, sizeof entry);
-        read_element_text(child(candidate, vocabulary::display_name), text);
-        copy_name(text, entry.display_name);
-        read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), text);
-        copy_name(text, entry.common_name);
-        if (entry.display_name[0] != u'\0' && entry.common_name[0] != u'\0') accepted.push_back(entry);
+        read_element_text(child(candidate, vocabulary::display_name), display);
+        read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), common);
+        const std::size_t display_units = stored_name_units(display);
+        const std::size_t common_units = stored_name_units(common);
+        if (display_units == 0 || common_units == 0) continue;
+        names.append(display, 0, display_units).append(common, 0, common_units);
+        lengths.emplace_back(display_units, common_units);
     }
 
     // No entries need no memory: a null array with a count of 0 is an empty list too.
     auto* array = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(accepted.size(), sizeof(trusted_source_entry)));
-    if (array == nullptr && !accepted.empty()) return;
-    if (!accepted.empty()) std::memcpy(array, accepted.data(), accepted.size() * sizeof(trusted_source_entry));
+        platform::crt_calloc(lengths.size(), sizeof(trusted_source_entry)));
+    if (array == nullptr && !lengths.empty()) return;
+    const char16_t* next = names.data();
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const auto [display_units, common_units] = lengths[i];
+        std::memcpy(array[i].display_name, next, display_units * sizeof(char16_t));
+        std::memcpy(array[i].common_name, next + display_units, common_units * sizeof(char16_t));
+        next += display_units + common_units;
+    }
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = array;
-    record.trusted_source_count = static_cast<uint32_t>(accepted.size());
+    record.trusted_source_count = static_cast<uint32_t>(lengths.size());
 }
 
 // The value of the element's text by the rule of read_element_text: of its one child node when

@@ -167,6 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
                       path_case{u"\"C:\\x\"\"", u"C:\\x"}, path_case{u"C:a:b", u"C:a:b"},
                       path_case{u"x.", u"x."}, path_case{u"C:\\\u00C4\\", u"C:\\\u00C4\\"}));
 
+// Long paths are checked eight units at a time: a rejected character or the parent step drops the
+// path wherever it stands, across those groups too, and dots that make no parent step do not.
+TEST(AcceptPath, FindsTheRejectedCharactersAndTheParentStepAnywhereInALongPath) {
+    const std::u16string filler = u"Program Files\\Vendor Name\\Product 2024\\bin";
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+        SCOPED_TRACE(at);
+        const auto with = [&](std::u16string_view piece) {
+            return u"C:\\" + filler.substr(0, at) + std::u16string(piece) + filler.substr(at);
+        };
+        for (const char16_t* bad : {u"/", u"<", u">", u"*", u"?", u"\"", u"|", u"..\\"}) {
+            std::set<std::u16string> accepted;
+            accept_path(accepted, with(bad));
+            EXPECT_TRUE(accepted.empty()) << narrow(with(bad));
+        }
+        for (const char16_t* harmless : {u".", u"..x", u".x.x", u".\\"}) {
+            std::set<std::u16string> accepted;
+            accept_path(accepted, with(harmless));
+            EXPECT_EQ(accepted, std::set<std::u16string>{with(harmless)});
+        }
+    }
+}
+
 TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
     std::set<std::u16string> accepted;
     accept_path(accepted, u"C:\\x");

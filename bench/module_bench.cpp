@@ -5,7 +5,8 @@
 // library is bench/host_double.cpp, which does nothing of its own. Peak memory: each case once
 // more in a fresh process of this program ("--peak <case> <document>"), its high-water resident
 // set less its resident set just before the operation. Prints Markdown tables. For a profiler,
-// "--repeat <case> <document> <times>" runs one case over and over.
+// "--repeat <case> <document> <times>" runs one case over and over; "--write <document> <file>"
+// writes a benchmark document (scripts/bench.sh times whole commands on them).
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -448,6 +449,12 @@ options parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2], argv[3]);
+        if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+            prepare_document(argv[2]);
+            std::filesystem::copy_file(document_path(argv[2]), argv[3], std::filesystem::copy_options::overwrite_existing);
+            remove_work_directory();
+            return 0;
+        }
         if (argc == 5 && std::strcmp(argv[1], "--repeat") == 0) {
             const int status = repeat_case(argv[2], argv[3], std::atoi(argv[4]));
             remove_work_directory();

@@ -20,7 +20,13 @@ constexpr std::size_t key_units = 8;
 // Below this many paths a comparison sort costs less than the radix passes and their counts.
 constexpr std::size_t small_range = 256;
 
-using keyed_path = path_sorter::keyed_path;
+struct keyed_path {
+    uint64_t high;  // units depth to depth + 3, the first in the top bits
+    uint64_t low;   // units depth + 4 to depth + 7
+    const char16_t* units;
+    uint64_t length : 63;
+    uint64_t repeat : 1;  // equal to the entry before it, once sorted
+};
 
 std::u16string_view path_of(const keyed_path& entry) { return {entry.units, entry.length}; }
 
@@ -122,18 +128,18 @@ struct pending_range {
 
 }  // namespace
 
-void path_sorter::sort_distinct(std::vector<std::u16string_view>& paths) {
+void sort_distinct(std::vector<std::u16string_view>& paths) {
     if (paths.size() < 2) return;  // in order, and nothing to merge
-    entries_.resize(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) entries_[i] = {0, 0, paths[i].data(), paths[i].size(), false};
-    scratch_.resize(paths.size());
+    std::vector<keyed_path> entries(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) entries[i] = {0, 0, paths[i].data(), paths[i].size(), false};
+    std::vector<keyed_path> scratch(paths.size());
 
-    std::vector<pending_range> pending{{0, entries_.size(), 0}};
+    std::vector<pending_range> pending{{0, entries.size(), 0}};
     while (!pending.empty()) {
         const pending_range range = pending.back();
         pending.pop_back();
-        keyed_path* first = entries_.data() + range.first;
-        keyed_path* last = entries_.data() + range.last;
+        keyed_path* first = entries.data() + range.first;
+        keyed_path* last = entries.data() + range.last;
         const std::size_t count = range.last - range.first;
         if (count <= small_range) {
             std::sort(first, last, [&range](const keyed_path& a, const keyed_path& b) {
@@ -144,12 +150,12 @@ void path_sorter::sort_distinct(std::vector<std::u16string_view>& paths) {
         }
         const std::size_t depth = range.depth + shared_units(first, last, range.depth);
         for (keyed_path* entry = first; entry != last; ++entry) set_key(*entry, depth);
-        const keyed_path* sorted = radix_sort(first, scratch_.data() + range.first, count);
+        const keyed_path* sorted = radix_sort(first, scratch.data() + range.first, count);
         if (sorted != first) {
             // The whole list changes places with the scratch space instead of being copied back.
-            if (count == entries_.size()) {
-                entries_.swap(scratch_);
-                first = entries_.data();
+            if (count == entries.size()) {
+                entries.swap(scratch);
+                first = entries.data();
                 last = first + count;
             } else {
                 std::copy(sorted, sorted + count, first);
@@ -162,8 +168,8 @@ void path_sorter::sort_distinct(std::vector<std::u16string_view>& paths) {
             bool goes_on = tie->length > depth + key_units;
             for (; end != last && same_key(*end, *tie); ++end) goes_on = goes_on || end->length > depth + key_units;
             if (end - tie > 1 && goes_on) {
-                pending.push_back({static_cast<std::size_t>(tie - entries_.data()),
-                                   static_cast<std::size_t>(end - entries_.data()), depth + key_units});
+                pending.push_back({static_cast<std::size_t>(tie - entries.data()),
+                                   static_cast<std::size_t>(end - entries.data()), depth + key_units});
             } else {
                 for (keyed_path* repeat = tie + 1; repeat != end; ++repeat) repeat->repeat = true;
             }
@@ -172,6 +178,6 @@ void path_sorter::sort_distinct(std::vector<std::u16string_view>& paths) {
     }
 
     paths.clear();
-    for (const keyed_path& entry : entries_)
+    for (const keyed_path& entry : entries)
         if (!entry.repeat) paths.push_back(path_of(entry));
 }

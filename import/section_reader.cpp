@@ -227,7 +227,6 @@ private:
 struct path_list_memory {
     text_arena text;
     std::vector<std::u16string_view> paths;
-    path_sorter sorter;
 };
 
 // Folders and files: each item's text is brought into its stored form, and the accepted paths,
@@ -260,7 +259,7 @@ void read_path_list(const TiXmlElement& exceptions, const term& list_name, const
             }
         }
     }
-    memory.sorter.sort_distinct(memory.paths);
+    sort_distinct(memory.paths);
     replace_owned_block(field, multi_string_block(memory.paths));
 }
 

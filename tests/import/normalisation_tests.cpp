@@ -214,7 +214,6 @@ TEST(PathOrder, SortsAndMergesAsAnOrderedSetDoes) {
         u"C:\\Data0123456789 ",
     };
     std::mt19937 random(2024);
-    path_sorter sorter;  // one for every list, as the reader keeps its own from list to list
     for (const std::u16string& alphabet : alphabets) {
         for (const std::size_t count : {0, 1, 2, 31, 32, 33, 1000, 20000}) {
             SCOPED_TRACE(std::to_string(alphabet.size()) + " units, " + std::to_string(count) + " paths");
@@ -228,7 +227,7 @@ TEST(PathOrder, SortsAndMergesAsAnOrderedSetDoes) {
                 if (i % 7 == 0) paths.push_back(path);
             }
             std::vector<std::u16string_view> views(paths.begin(), paths.end());
-            sorter.sort_distinct(views);
+            sort_distinct(views);
             const std::set<std::u16string> expected(paths.begin(), paths.end());
             EXPECT_EQ(std::vector<std::u16string>(views.begin(), views.end()),
                       std::vector<std::u16string>(expected.begin(), expected.end()));
@@ -246,7 +245,7 @@ TEST(PathOrder, ListsOfNumberedPathsInEitherOrder) {
     for (const bool reversed : {false, true}) {
         std::vector<std::u16string_view> views(paths.begin(), paths.end());
         if (reversed) std::reverse(views.begin(), views.end());
-        path_sorter().sort_distinct(views);
+        sort_distinct(views);
         EXPECT_EQ(std::vector<std::u16string>(views.begin(), views.end()),
                   std::vector<std::u16string>(expected.begin(), expected.end()));
     }

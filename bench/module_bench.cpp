@@ -1,178 +1,212 @@
-// Import and export of documents with 1,000, 10,000 and 100,000 folders, as many files and a
-// tenth as many trusted sources, through the entry points with a host library that does nothing
-// of its own (bench/host_double.cpp), each beside TinyXML alone on the same file in the same run: LoadFile for the import, LoadFile
-// and SaveFile for the export. Peak memory: each case once more in a fresh process of this
-// program ("--peak <case> <items>"): its high-water resident set less its resident set just
-// before the operation. Prints the table of ratios at the end.
-#include <benchmark/benchmark.h>
+// The module's import and export through its entry points beside TinyXML alone on the same file,
+// in alternating rounds: LoadFile for the import, LoadFile and SaveFile for the export. Both
+// document layouts (bench/documents.h) at several sizes, a small configuration, the pre-scan's
+// throughput and the load's time per byte across documents of one construct each. The host
+// library is bench/host_double.cpp, which does nothing of its own. Peak memory: each case once
+// more in a fresh process of this program ("--peak <case> <document>"), its high-water resident
+// set less its resident set just before the operation. Prints Markdown tables. For a profiler,
+// "--repeat <case> <document> <times>" runs one case over and over; "--write <document> <file>"
+// writes a benchmark document (scripts/bench.sh times whole commands on them).
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "module/entry_points.h"
+#include "bench/documents.h"
 #include "bench/host_double.h"
+#include "bench/rounds.h"
+#include "module/entry_points.h"
 #include "platform/heap.h"
+#include "settings/config_document.h"
+#include "settings/document_limits.h"
 
 namespace {
 
-const std::vector<int> sizes = {1000, 10000, 100000};
+using bench_documents::layout;
+using bench_rounds::operation;
+using bench_rounds::summarise;
+
+struct options {
+    std::vector<std::size_t> sizes = {1000, 10000, 100000, 1000000};
+    int rounds = 11;
+    bool tables[4] = {true, true, true, true};  // sizes, small, scan, constructs
+};
+
+// The documents' directory; a directory named by CLOUDSCAN_BENCH_DIRECTORY is used as it is and
+// kept (the measuring processes share their parent's that way, and a profiler's runs can reuse
+// the documents), one made here is removed at the end.
+bool directory_is_ours = false;
 
 std::filesystem::path work_directory() {
     static const std::filesystem::path directory = [] {
-        // The measuring processes share the directory of the one that started them.
-        if (const char* inherited = std::getenv("CLOUDSCAN_BENCH_DIRECTORY")) return std::filesystem::path(inherited);
+        if (const char* inherited = std::getenv("CLOUDSCAN_BENCH_DIRECTORY")) {
+            std::filesystem::create_directories(inherited);
+            return std::filesystem::path(inherited);
+        }
+        directory_is_ours = true;
         const std::filesystem::path base =
             std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         auto made = base / ("cloudscan-bench-" + std::to_string(::getpid()));
         ::setenv("CLOUDSCAN_BENCH_DIRECTORY", made.c_str(), 1);
         std::filesystem::create_directories(made);
-        ::setenv("CLOUDSCAN_REGISTRY", (made / "registry").c_str(), 1);
         return made;
     }();
     return directory;
 }
 
-std::string folder(int i) { return "C:\\Data\\Project " + std::to_string(i) + "\\"; }
-std::string file(int i) { return "C:\\Data\\Files\\report-" + std::to_string(i) + ".docx"; }
-std::string display(int i) { return "Vendor " + std::to_string(i); }
-std::string common(int i) { return "CN=Vendor " + std::to_string(i) + ", O=Vendor Inc"; }
-
-std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-// A configuration as the export writes it, with `items` folders and files.
-std::string document(int items) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvane_configuration>\n"
-                       "    <orvane_version>6.0.0</orvane_version>\n    <cloudscan>\n"
-                       "        <enabled>1</enabled>\n        <detect_level>3</detect_level>\n"
-                       "        <type>cloud</type>\n        <response_timeout>30</response_timeout>\n"
-                       "        <exceptions>\n            <trusted_sources>\n";
-    for (int i = 0; i < items / 10; ++i)
-        text += "                <trusted_source>\n                    <display_name><![CDATA[" + display(i) +
-                "]]></display_name>\n                    <signing_cert>\n                        <common_name><![CDATA[" +
-                common(i) + "]]></common_name>\n                    </signing_cert>\n                </trusted_source>\n";
-    text += "            </trusted_sources>\n            <folders>\n";
-    for (int i = 0; i < items; ++i) text += "                <folder><![CDATA[" + folder(i) + "]]></folder>\n";
-    text += "            </folders>\n            <files>\n";
-    for (int i = 0; i < items; ++i) text += "                <file><![CDATA[" + file(i) + "]]></file>\n";
-    text += "            </files>\n        </exceptions>\n    </cloudscan>\n</orvane_configuration>\n";
-    return text;
+void remove_work_directory() {
+    if (directory_is_ours) std::filesystem::remove_all(work_directory());
 }
 
-std::string document_path(int items) { return (work_directory() / ("config-" + std::to_string(items) + ".xml")).string(); }
-std::string scratch_path(int items) { return (work_directory() / ("scratch-" + std::to_string(items) + ".xml")).string(); }
+// A benchmark document is named by its key: "indented-100000", "compact-1000", "small",
+// "small-non-ascii".
+std::string document_key(layout shape, std::size_t items) {
+    return std::string(bench_documents::layout_name(shape)) + "-" + std::to_string(items);
+}
 
-void prepare(int items) {
-    const std::string path = document_path(items);
+std::string document_path(const std::string& key) { return (work_directory() / (key + ".xml")).string(); }
+std::string scratch_path(const std::string& key) { return (work_directory() / (key + "-scratch.xml")).string(); }
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t file_size(const std::string& path) { return std::filesystem::file_size(path); }
+
+bench_documents::settings_lists lists_of(const std::string& key) {
+    if (key.rfind("small", 0) == 0) return bench_documents::small_lists();
+    const std::size_t dash = key.find('-');
+    const layout shape = key.substr(0, dash) == "compact" ? layout::compact : layout::indented;
+    return bench_documents::lists_for(std::stoul(key.substr(dash + 1)), shape);
+}
+
+void prepare_document(const std::string& key) {
+    const std::string path = document_path(key);
     if (std::filesystem::exists(path)) return;
-    std::ofstream(path, std::ios::binary) << document(items);
-}
-
-// The host library's current settings for the export: the same lists the document holds.
-void use_settings(int items) {
-    bench_host::fill() = [items](cloudscan_settings& record) {
-        std::vector<std::u16string> folders, files;
-        std::size_t folder_units = 1, file_units = 1;
-        for (int i = 0; i < items; ++i) {
-            folders.push_back(wide(folder(i)));
-            files.push_back(wide(file(i)));
-            folder_units += folders.back().size() + 1;
-            file_units += files.back().size() + 1;
-        }
-        const auto block = [](const std::vector<std::u16string>& list, std::size_t units) {
-            auto* memory = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
-            char16_t* next = memory;
-            for (const auto& item : list) {
-                std::memcpy(next, item.data(), item.size() * sizeof(char16_t));
-                next += item.size() + 1;
-            }
-            return memory;
-        };
-        record.folders = block(folders, folder_units);
-        record.files = block(files, file_units);
-        record.custom_extensions = block({}, 1);
-        record.trusted_source_count = static_cast<uint32_t>(items / 10);
-        record.trusted_sources =
-            static_cast<trusted_source_entry*>(platform::crt_calloc(std::max(items / 10, 1), sizeof(trusted_source_entry)));
-        for (int i = 0; i < items / 10; ++i) {
-            const std::u16string d = wide(display(i)), c = wide(common(i));
-            std::memcpy(record.trusted_sources[i].display_name, d.data(), d.size() * sizeof(char16_t));
-            std::memcpy(record.trusted_sources[i].common_name, c.data(), c.size() * sizeof(char16_t));
-        }
-    };
-}
-
-// One operation of each case; false when it failed.
-bool run_case(const std::string& name, int items) {
-    if (name == "import") {
-        // The import's document supplies every list: the host library loads an empty record.
-        bench_host::fill() = nullptr;
-        const std::u16string path = wide(document_path(items));
-        const int stored = bench_host::stores();
-        return ImportFromXml(path.c_str(), nullptr, nullptr) == 0 && bench_host::stores() == stored + 1;
+    std::string text;
+    if (key == "small" || key == "small-non-ascii") {
+        text = bench_documents::small_configuration(key != "small");
+    } else {
+        const std::size_t dash = key.find('-');
+        const layout shape = key.substr(0, dash) == "compact" ? layout::compact : layout::indented;
+        text = bench_documents::configuration(std::stoul(key.substr(dash + 1)), shape);
     }
-    if (name == "tinyxml_load") {
-        TiXmlDocument loaded(document_path(items).c_str());
-        return loaded.LoadFile();
-    }
-    if (name == "export") {
-        const std::u16string path = wide(scratch_path(items));
-        return ExportToXml(path.c_str(), nullptr, nullptr) == 0;
-    }
-    if (name == "tinyxml_load_save") {
-        TiXmlDocument loaded(scratch_path(items).c_str());
-        return loaded.LoadFile() && loaded.SaveFile();
-    }
-    return name == "none";
+    write_file(path, text);
 }
 
-void reset_scratch(int items) {
-    std::filesystem::copy_file(document_path(items), scratch_path(items),
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
-void bench_case(benchmark::State& state, const char* name) {
-    const int items = static_cast<int>(state.range(0));
-    prepare(items);
-    reset_scratch(items);
-    use_settings(items);
-    for (auto _ : state)
-        if (!run_case(name, items)) state.SkipWithError("the operation failed");
-    state.SetItemsProcessed(state.iterations() * items);
-}
-
-void BM_Import(benchmark::State& state) { bench_case(state, "import"); }
-void BM_TinyXmlLoad(benchmark::State& state) { bench_case(state, "tinyxml_load"); }
-void BM_Export(benchmark::State& state) { bench_case(state, "export"); }
-void BM_TinyXmlLoadSave(benchmark::State& state) { bench_case(state, "tinyxml_load_save"); }
-
-BENCHMARK(BM_Import)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TinyXmlLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TinyXmlLoadSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Real time per run, by benchmark name ("BM_Import/1000"): the median when runs are repeated.
-class recording_reporter : public benchmark::ConsoleReporter {
+// The host library's current settings for the export: the lists the document holds, in its order,
+// as blocks built once and copied into each record, as a host copies out of its own storage.
+class host_settings {
 public:
-    recording_reporter() : ConsoleReporter(OO_None) {}
-    std::map<std::string, double> milliseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                milliseconds[run.run_name.str()] = run.GetAdjustedRealTime();  // in the unit set: ms
+    explicit host_settings(const bench_documents::settings_lists& lists)
+        : folders_(multi_string(lists.folders)), files_(multi_string(lists.files)) {
+        for (const auto& [name, signer] : lists.trusted_sources) {
+            trusted_source_entry entry{};
+            const std::u16string n = wide(name), s = wide(signer);
+            std::copy(n.begin(), n.end(), entry.display_name);
+            std::copy(s.begin(), s.end(), entry.common_name);
+            sources_.push_back(entry);
         }
-        ConsoleReporter::ReportRuns(runs);
     }
+
+    void fill(cloudscan_settings& record) const {
+        record.enabled = 1;
+        record.type = 1;
+        record.folders = copy(folders_);
+        record.files = copy(files_);
+        record.custom_extensions = copy(std::u16string(u"exe\0dll\0js\0", 11));
+        record.trusted_source_count = static_cast<uint32_t>(sources_.size());
+        record.trusted_sources = static_cast<trusted_source_entry*>(
+            platform::crt_calloc(std::max<std::size_t>(sources_.size(), 1), sizeof(trusted_source_entry)));
+        std::copy(sources_.begin(), sources_.end(), record.trusted_sources);
+    }
+
+private:
+    static std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+    static std::u16string multi_string(const std::vector<std::string>& items) {
+        std::u16string block;
+        for (const auto& item : items) {
+            block += wide(item);
+            block += u'\0';
+        }
+        return block;
+    }
+
+    static char16_t* copy(const std::u16string& block) {
+        auto* memory = static_cast<char16_t*>(platform::crt_calloc(block.size() + 1, sizeof(char16_t)));
+        std::copy(block.begin(), block.end(), memory);
+        return memory;
+    }
+
+    std::u16string folders_;
+    std::u16string files_;
+    std::vector<trusted_source_entry> sources_;
 };
+
+std::u16string wide_path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+
+// The cases: the module's operations and what they are compared with.
+operation case_operation(const std::string& name, const std::string& key) {
+    const std::string path = document_path(key);
+    const std::string scratch = scratch_path(key);
+    const auto reset_scratch = [path, scratch] {
+        std::filesystem::copy_file(path, scratch, std::filesystem::copy_options::overwrite_existing);
+    };
+    if (name == "import")
+        return {nullptr, [path] {
+                    bench_host::fill() = nullptr;  // the document supplies every list
+                    const int stored = bench_host::stores();
+                    const std::u16string wide = wide_path(path);
+                    return ImportFromXml(wide.c_str(), nullptr, nullptr) == 0 && bench_host::stores() == stored + 1;
+                }};
+    if (name == "load")
+        return {nullptr, [path] {
+                    TiXmlDocument document(path.c_str());
+                    return document.LoadFile();
+                }};
+    if (name == "module-load")
+        return {nullptr, [path] {
+                    TiXmlDocument document(path.c_str());
+                    return load_config_document(document);
+                }};
+    if (name == "export") {
+        auto settings = std::make_shared<host_settings>(lists_of(key));
+        return {reset_scratch, [scratch, settings] {
+                    bench_host::fill() = [settings](cloudscan_settings& record) { settings->fill(record); };
+                    const std::u16string wide = wide_path(scratch);
+                    const bool exported = ExportToXml(wide.c_str(), nullptr, nullptr) == 0;
+                    bench_host::fill() = nullptr;
+                    return exported;
+                }};
+    }
+    if (name == "load-save")
+        return {reset_scratch, [scratch] {
+                    TiXmlDocument document(scratch.c_str());
+                    return document.LoadFile() && document.SaveFile();
+                }};
+    throw std::invalid_argument("no case " + name);
+}
 
 // A line of /proc/self/status, in KiB.
 long status_kib(const char* field) {
@@ -184,61 +218,261 @@ long status_kib(const char* field) {
     return -1;
 }
 
-// Peak memory, in KiB, of one case run once in a fresh process: its high-water resident set less
-// the resident set it had just before the operation.
-long peak_kib(const char* self, const std::string& name, int items) {
-    const std::string command = std::string(self) + " --peak " + name + " " + std::to_string(items);
+int peak_child(const std::string& name, const std::string& key) {
+    // Everything but the operation itself happens before the measured part.
+    const operation op = case_operation(name, key);
+    if (op.prepare) op.prepare();
+    const long before = status_kib("VmRSS:");
+    if (!op.run()) return 1;
+    std::printf("%ld\n", status_kib("VmHWM:") - before);
+    return 0;
+}
+
+// One case run `times` times, for a profiler to watch ("--repeat <case> <document> <times>").
+int repeat_case(const std::string& name, const std::string& key, int times) {
+    prepare_document(key);
+    const operation op = case_operation(name, key);
+    for (int i = 0; i < times; ++i) {
+        if (op.prepare) op.prepare();
+        if (!op.run()) return 1;
+    }
+    return 0;
+}
+
+// Peak memory in MiB of one case run once in a fresh process.
+double peak_mib(const char* self, const std::string& name, const std::string& key) {
+    const std::string command = std::string(self) + " --peak " + name + " " + key;
     std::FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) return -1;
     long kib = -1;
     if (std::fscanf(child, "%ld", &kib) != 1) kib = -1;
-    return ::pclose(child) == 0 ? kib : -1;
+    return ::pclose(child) == 0 ? kib / 1024.0 : -1;
 }
 
-int peak_child(const std::string& name, int items) {
-    // Everything but the operation itself happens before the measured part: the documents exist
-    // and the host double's settings are prepared (a record is built only when asked for).
-    prepare(items);
-    if (name == "export" || name == "tinyxml_load_save") reset_scratch(items);
-    use_settings(items);
-    const long before = status_kib("VmRSS:");
-    if (!run_case(name, items)) return 1;
-    std::printf("%ld\n", status_kib("VmHWM:") - before);
-    return 0;
+std::vector<double> column(const std::vector<std::vector<double>>& times,
+                           const std::function<double(const std::vector<double>&)>& value) {
+    std::vector<double> values;
+    for (const auto& round : times) values.push_back(value(round));
+    return values;
+}
+
+void progress(const std::string& what) { std::cerr << "  " << what << "\n"; }
+
+int rounds_for(std::size_t items, const options& chosen) {
+    return items >= 1000000 ? std::max(3, chosen.rounds / 3) : chosen.rounds;
+}
+
+struct size_result {
+    double own_import_us_per_item;
+    double import_ratio;
+};
+
+// One row of the main table.
+size_result size_row(const char* self, layout shape, std::size_t items, const options& chosen) {
+    const std::string key = document_key(shape, items);
+    prepare_document(key);
+    progress(key);
+    const int rounds = rounds_for(items, chosen);
+    const double per_measurement = items >= 100000 ? 0.0 : 0.1;
+    const auto imports = bench_rounds::alternate(
+        {case_operation("import", key), case_operation("load", key), case_operation("module-load", key)}, rounds,
+        per_measurement);
+    const auto exports =
+        bench_rounds::alternate({case_operation("export", key), case_operation("load-save", key)}, rounds,
+                                per_measurement);
+
+    const auto import_ratio = summarise(column(imports, [](const auto& r) { return r[0] / r[1]; }));
+    const auto own = summarise(column(imports, [items](const auto& r) { return (r[0] - r[2]) / items * 1e6; }));
+    const auto export_ratio = summarise(column(exports, [](const auto& r) { return r[0] / r[1]; }));
+    const auto export_own =
+        summarise(column(exports, [items](const auto& r) { return (r[0] - r[1]) / items * 1e6; }));
+    const auto ms = [](const std::vector<std::vector<double>>& times, std::size_t k) {
+        return summarise(column(times, [k](const auto& r) { return r[k] * 1e3; })).median;
+    };
+    const double peaks[] = {peak_mib(self, "import", key), peak_mib(self, "load", key),
+                            peak_mib(self, "export", key), peak_mib(self, "load-save", key)};
+    std::printf("| %s | %zu | %.1f | %.2f | %.2f | %s | %s | %.2f | %.2f | %s | %s | %.2f | %.2f |\n",
+                bench_documents::layout_name(shape), items, file_size(document_path(key)) / 1048576.0,
+                ms(imports, 0), ms(imports, 1), bench_rounds::format(import_ratio, 2).c_str(),
+                bench_rounds::format(own, 3).c_str(), ms(exports, 0), ms(exports, 1),
+                bench_rounds::format(export_ratio, 2).c_str(), bench_rounds::format(export_own, 3).c_str(),
+                peaks[0] / peaks[1], peaks[2] / peaks[3]);
+    std::fflush(stdout);
+    return {own.median, import_ratio.median};
+}
+
+void sizes_table(const char* self, const options& chosen) {
+    std::printf("\n### Import and export beside TinyXML\n\n"
+                "Ratios are module / TinyXML (import / LoadFile, export / LoadFile+SaveFile), medians of "
+                "per-round ratios with their spread. \"Own\" is the import's time less the module's own load "
+                "of the document (read, pre-scan, parse), per item; for the export, its time less TinyXML's, "
+                "per item. Peaks are ratios of the rise of the resident set.\n\n");
+    std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item | export ms "
+                "| LoadFile+SaveFile ms | export ratio | export extra us/item | import peak | export peak |\n");
+    std::printf("|---|---:|---:|---:|---:|---|---|---:|---:|---|---|---:|---:|\n");
+    std::map<std::string, size_result> results;
+    for (const layout shape : {layout::indented, layout::compact})
+        for (const std::size_t items : chosen.sizes)
+            results[document_key(shape, items)] = size_row(self, shape, items, chosen);
+    std::printf("\n");
+    for (const layout shape : {layout::indented, layout::compact}) {
+        const std::size_t smallest = chosen.sizes.front(), largest = chosen.sizes.back();
+        const size_result& first = results[document_key(shape, smallest)];
+        const size_result& last = results[document_key(shape, largest)];
+        std::printf("- %s: import own cost per item at %zu against %zu: %.2f", bench_documents::layout_name(shape),
+                    largest, smallest, last.own_import_us_per_item / first.own_import_us_per_item);
+        if (results.count(document_key(shape, 100000)) && largest > 100000)
+            std::printf("; import ratio at %zu less the ratio at 100000: %+.2f", largest,
+                        last.import_ratio - results[document_key(shape, 100000)].import_ratio);
+        std::printf("\n");
+    }
+}
+
+void small_table(const char* self, const options& chosen) {
+    std::printf("\n### Small configuration (other sections around a section with five folders and five files)\n\n");
+    std::printf("| document | KiB | import ms | LoadFile ms | import ratio | export ms | LoadFile+SaveFile ms "
+                "| export ratio | import peak | export peak |\n");
+    std::printf("|---|---:|---:|---:|---|---:|---:|---|---:|---:|\n");
+    for (const std::string key : {"small", "small-non-ascii"}) {
+        prepare_document(key);
+        progress(key);
+        const auto imports = bench_rounds::alternate({case_operation("import", key), case_operation("load", key)},
+                                                     chosen.rounds * 2, 0.1);
+        const auto exports = bench_rounds::alternate(
+            {case_operation("export", key), case_operation("load-save", key)}, chosen.rounds * 2, 0.1);
+        const auto ms = [](const std::vector<std::vector<double>>& times, std::size_t k) {
+            return summarise(column(times, [k](const auto& r) { return r[k] * 1e3; })).median;
+        };
+        std::printf("| %s | %.1f | %.3f | %.3f | %s | %.3f | %.3f | %s | %.2f | %.2f |\n",
+                    key == "small" ? "ASCII" : "with non-ASCII text", file_size(document_path(key)) / 1024.0,
+                    ms(imports, 0), ms(imports, 1),
+                    bench_rounds::format(summarise(column(imports, [](const auto& r) { return r[0] / r[1]; })), 2)
+                        .c_str(),
+                    ms(exports, 0), ms(exports, 1),
+                    bench_rounds::format(summarise(column(exports, [](const auto& r) { return r[0] / r[1]; })), 2)
+                        .c_str(),
+                    peak_mib(self, "import", key) / peak_mib(self, "load", key),
+                    peak_mib(self, "export", key) / peak_mib(self, "load-save", key));
+        std::fflush(stdout);
+    }
+}
+
+void scan_table(const options& chosen) {
+    std::printf("\n### The pre-scan (nesting depth and attributes per element) on the configurations\n\n");
+    std::printf("| document | MiB | GB/s |\n|---|---:|---|\n");
+    for (const layout shape : {layout::indented, layout::compact}) {
+        const std::string key = document_key(shape, 100000);
+        prepare_document(key);
+        const std::string text = read_file(document_path(key));
+        const auto times = bench_rounds::alternate(
+            {{nullptr, [&text] { return within_document_limits(text); }}}, chosen.rounds, 0.2);
+        const auto rate = summarise(column(times, [&text](const auto& r) { return text.size() / r[0] / 1e9; }));
+        std::printf("| %s | %.1f | %s |\n", key.c_str(), text.size() / 1048576.0, bench_rounds::format(rate, 2).c_str());
+    }
+}
+
+void constructs_table(const options& chosen) {
+    std::printf("\n### Time per byte across document shapes\n\n"
+                "Nanoseconds per byte of the pre-scan alone, the module's load (read, pre-scan, parse) and "
+                "TinyXML's LoadFile, at two sizes: a cost that grows faster than the document shows as a "
+                "larger figure at the larger size. A refused document costs the module its pre-scan only; "
+                "TinyXML is not timed on it.\n\n");
+    const std::size_t sizes[] = {1 << 20, 4 << 20};
+    std::printf("| document | accepted |");
+    for (const std::size_t bytes : sizes)
+        std::printf(" pre-scan ns/B (%zu MiB) | load ns/B | LoadFile ns/B |", bytes >> 20);
+    std::printf("\n|---|---|");
+    for (std::size_t i = 0; i < std::size(sizes); ++i) std::printf("---:|---:|---:|");
+    std::printf("\n");
+    std::vector<std::string> names;
+    std::map<std::string, std::string> cells;
+    std::map<std::string, bool> accepted_by_name;
+    for (const std::size_t bytes : sizes) {
+        for (const auto& doc : bench_documents::construct_documents(bytes)) {
+            progress(doc.name + ", " + std::to_string(bytes >> 20) + " MiB");
+            const std::string path = (work_directory() / "construct.xml").string();
+            write_file(path, doc.text);
+            const bool accepted = within_document_limits(doc.text);
+            std::vector<operation> ops = {{nullptr, [&doc] { return within_document_limits(doc.text) || true; }},
+                                          {nullptr, [path, accepted] {
+                                               TiXmlDocument document(path.c_str());
+                                               return load_config_document(document) == accepted;
+                                           }}};
+            if (accepted)
+                ops.push_back({nullptr, [path] {
+                                   TiXmlDocument document(path.c_str());
+                                   return document.LoadFile();
+                               }});
+            const auto times = bench_rounds::alternate(ops, std::max(3, chosen.rounds / 2), 0.1);
+            std::string row;
+            for (std::size_t k = 0; k < 3; ++k) {
+                char cell[32] = " — |";
+                if (k < ops.size())
+                    std::snprintf(cell, sizeof cell, " %.2f |",
+                                  summarise(column(times, [&](const auto& r) { return r[k] / doc.text.size() * 1e9; }))
+                                      .median);
+                row += cell;
+            }
+            if (!cells.count(doc.name)) names.push_back(doc.name);
+            cells[doc.name] += row;
+            accepted_by_name[doc.name] = accepted;
+        }
+    }
+    for (const auto& name : names)
+        std::printf("| %s | %s |%s\n", name.c_str(), accepted_by_name[name] ? "yes" : "no", cells[name].c_str());
+}
+
+options parse_options(int argc, char** argv) {
+    options chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--sizes" && i + 1 < argc) {
+            chosen.sizes.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string size; std::getline(list, size, ',');) chosen.sizes.push_back(std::stoul(size));
+        } else if (argument == "--rounds" && i + 1 < argc) {
+            chosen.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--only" && i + 1 < argc) {
+            const std::string table = argv[++i];
+            const char* names[] = {"sizes", "small", "scan", "shapes"};
+            for (int k = 0; k < 4; ++k) chosen.tables[k] = table == names[k];
+        } else {
+            throw std::invalid_argument("usage: module_bench [--sizes 1000,10000] [--rounds N] "
+                                        "[--only sizes|small|scan|shapes]");
+        }
+    }
+    return chosen;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2], std::atoi(argv[3]));
-    benchmark::Initialize(&argc, argv);
-    for (int items : sizes) prepare(items);
-    recording_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n| items | import ms | TinyXML LoadFile ms | ratio | export ms | TinyXML LoadFile+SaveFile ms | ratio |"
-                " import peak MiB | LoadFile peak MiB | ratio | export peak MiB | LoadFile+SaveFile peak MiB | ratio |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    std::map<std::string, double> per_item;
-    for (int items : sizes) {
-        const auto time_of = [&](const char* bench) {
-            const auto found = reporter.milliseconds.find(std::string(bench) + "/" + std::to_string(items));
-            return found == reporter.milliseconds.end() ? -1.0 : found->second;
-        };
-        const double import_ms = time_of("BM_Import"), load_ms = time_of("BM_TinyXmlLoad");
-        const double export_ms = time_of("BM_Export"), load_save_ms = time_of("BM_TinyXmlLoadSave");
-        const auto peak_mib = [&](const char* name) { return peak_kib(argv[0], name, items) / 1024.0; };
-        const double import_peak = peak_mib("import"), load_peak = peak_mib("tinyxml_load");
-        const double export_peak = peak_mib("export"), load_save_peak = peak_mib("tinyxml_load_save");
-        std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", items,
-                    import_ms, load_ms, import_ms / load_ms, export_ms, load_save_ms, export_ms / load_save_ms,
-                    import_peak, load_peak, import_peak / load_peak, export_peak, load_save_peak,
-                    export_peak / load_save_peak);
-        per_item["import" + std::to_string(items)] = import_ms / items;
-        per_item["export" + std::to_string(items)] = export_ms / items;
+    try {
+        if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2], argv[3]);
+        if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+            prepare_document(argv[2]);
+            std::filesystem::copy_file(document_path(argv[2]), argv[3], std::filesystem::copy_options::overwrite_existing);
+            remove_work_directory();
+            return 0;
+        }
+        if (argc == 5 && std::strcmp(argv[1], "--repeat") == 0) {
+            const int status = repeat_case(argv[2], argv[3], std::atoi(argv[4]));
+            remove_work_directory();
+            return status;
+        }
+        const options chosen = parse_options(argc, argv);
+        // The registry stand-in is never reached (the host double stores nothing), but keep any
+        // file it might make inside the scratch directory.
+        ::setenv("CLOUDSCAN_REGISTRY", (work_directory() / "registry").c_str(), 1);
+        if (chosen.tables[0]) sizes_table(argv[0], chosen);
+        if (chosen.tables[1]) small_table(argv[0], chosen);
+        if (chosen.tables[2]) scan_table(chosen);
+        if (chosen.tables[3]) constructs_table(chosen);
+        remove_work_directory();
+        return 0;
+    } catch (const std::exception& failure) {
+        std::cerr << "module_bench: " << failure.what() << "\n";
+        remove_work_directory();
+        return 1;
     }
-    std::printf("\nTime per item at 100,000 against 1,000: import %.2f, export %.2f\n",
-                per_item["import100000"] / per_item["import1000"], per_item["export100000"] / per_item["export1000"]);
-    std::filesystem::remove_all(work_directory());
-    return 0;
 }

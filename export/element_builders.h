@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "export/wide_text.h"
 
 class TiXmlElement;
 
@@ -15,9 +18,20 @@ class TiXmlElement;
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata);
 
-// The same with the name already in UTF-8: the items of one list share a name that is converted
-// once for the whole list.
-void add_text_element(TiXmlElement* parent, const char* utf8_name, const char16_t* text, bool as_cdata);
+// add_text_element for the many items of one list, which share their element name: the name is
+// converted once for all of them (should that find no memory, each item converts it itself), and
+// an item's text in ASCII is narrowed straight into one buffer reused from item to item instead
+// of into a block of its own; other text still goes through wide_to_utf8.
+class list_item_builder {
+public:
+    explicit list_item_builder(const char16_t* name);
+    void add(TiXmlElement* parent, const char16_t* text, bool as_cdata);
+
+private:
+    const char16_t* name_;
+    utf8_text utf8_name_;
+    std::string text_;
+};
 
 // Appends <name>value</name> with the value in decimal.
 void add_number_element(TiXmlElement* parent, const char16_t* name, uint32_t value);

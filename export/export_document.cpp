@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "settings/config_document.h"
+#include "settings/reload_check.h"
 #include "settings/vocabulary.h"
 
 namespace {
@@ -62,7 +63,7 @@ int export_to_config_file(const char16_t* config_path) {
     // The rest of the document must survive being printed, or the save would leave a file that no
     // longer loads; the section added below is the module's own and always does. Checked before
     // the section is built, so the check's cost does not grow with the settings.
-    if (!reloads_after_printing(document)) {
+    if (!survives_saving(document)) {
         log_debug_fmt(module_log_handle(), save_failed, config_path);
         return -1;
     }

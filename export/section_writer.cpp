@@ -85,16 +85,17 @@ void add_submit_by_extensions(TiXmlElement& section, const cloudscan_settings& r
     append_group(section, std::move(submit));
 }
 
+// Each entry's two names go through a builder of their own, as the items of a list do.
 void add_trusted_sources(TiXmlElement& exceptions, const cloudscan_settings& record) {
     group_element sources = new_group(vocabulary::trusted_sources);
+    list_item_builder display_names(vocabulary::display_name.wide);
+    list_item_builder common_names(vocabulary::common_name.wide);
     for (uint32_t index = 0; index < record.trusted_source_count; ++index) {
         const trusted_source_entry& entry = record.trusted_sources[index];
         group_element source = new_group(vocabulary::trusted_source);
-        add_text_element(source.get(), vocabulary::display_name.wide,
-                         entry_text(entry.display_name).c_str(), true);
+        display_names.add(source.get(), entry_text(entry.display_name).c_str(), true);
         group_element certificate = new_group(vocabulary::signing_cert);
-        add_text_element(certificate.get(), vocabulary::common_name.wide,
-                         entry_text(entry.common_name).c_str(), true);
+        common_names.add(certificate.get(), entry_text(entry.common_name).c_str(), true);
         append_group(*source, std::move(certificate));
         append_group(*sources, std::move(source));
     }
@@ -109,15 +110,9 @@ void add_path_list(TiXmlElement& exceptions, const vocabulary::term& group_name,
     if (list == nullptr || *list == u'\0') {
         add_text_element(group.get(), item_name.wide, u"", true);
     } else {
-        // The items' name is converted once for the list; should that conversion find no memory,
-        // each item converts it on its own, so one failure still leaves out one element at most.
-        const utf8_text name = wide_to_utf8(item_name.wide);
-        for (const char16_t* item = list; *item != u'\0'; item += std::char_traits<char16_t>::length(item) + 1) {
-            if (name)
-                add_text_element(group.get(), name.get(), item, true);
-            else
-                add_text_element(group.get(), item_name.wide, item, true);
-        }
+        list_item_builder items(item_name.wide);
+        for (const char16_t* item = list; *item != u'\0'; item += std::char_traits<char16_t>::length(item) + 1)
+            items.add(group.get(), item, true);
     }
     append_group(exceptions, std::move(group));
 }

@@ -9,7 +9,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "module/entry_points.h"
-#include "settings/nesting_limit.h"
+#include "settings/document_limits.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     require(state.log_lines.empty(), "a successful export logs nothing");
     // The saved file must stay loadable: a configuration the next import cannot read is lost.
-    require(nesting_within_limit(saved), "the saved file stays within the nesting limit");
+    require(within_document_limits(saved), "the saved file stays within the document limits");
     TiXmlDocument reloaded;
     reloaded.Parse((saved + std::string(8, '\0')).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* root = reloaded.Error() ? nullptr : reloaded.RootElement();

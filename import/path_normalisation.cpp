@@ -6,10 +6,13 @@
 #include "import/element_text.h"
 #include "platform/crt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t comma_delimiter[] = {u',', u'\0'};
-constexpr std::u16string_view blank_characters = u" \n\r\t";
 constexpr std::u16string_view parent_step = u"..\\";
 constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
 
@@ -24,6 +27,34 @@ struct ascii_set {
 constexpr ascii_set rejected_set(rejected_path_characters);
 
 std::size_t length_of(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+
+bool is_blank(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\r' || unit == u'\t'; }
+
+// Whether the path holds a rejected character or the parent step. Only '.' and the rejected
+// characters need a look, and most paths have none or one '.': eight units at a time are checked
+// for any of them, and only those found are looked at one by one.
+bool holds_rejected_or_parent_step(const char16_t* units, std::size_t size) {
+    const auto bad_at = [units, size](std::size_t i) {
+        return rejected_set.holds(units[i]) ||
+               (units[i] == parent_step[0] && size - i >= parent_step.size() &&
+                std::u16string_view(units + i, parent_step.size()) == parent_step);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; size - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        __m128i any = _mm_cmpeq_epi16(chunk, _mm_set1_epi16(parent_step[0]));
+        for (const char16_t rejected : rejected_path_characters)
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(static_cast<short>(rejected))));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (bad_at(k)) return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (bad_at(i)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -65,37 +96,30 @@ int split_comma_list(char16_t** out, const char16_t* text) {
     return 0;
 }
 
-bool stored_path_form(std::u16string& candidate) noexcept {
+std::optional<std::u16string_view> stored_path_form(std::u16string_view candidate) noexcept {
     // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
-    if (candidate.find_first_not_of(blank_characters) == std::u16string::npos) return false;
+    std::size_t first_not_blank = 0;
+    while (first_not_blank < candidate.size() && is_blank(candidate[first_not_blank])) ++first_not_blank;
+    if (first_not_blank == candidate.size()) return std::nullopt;
 
     // One leading pair of double quotes: keep what stands between them, drop what follows.
-    // Erasing never allocates, so the path is edited in place.
-    if (candidate.front() == u'"') {
-        const std::size_t closing = candidate.find(u'"', 1);
-        if (closing != std::u16string::npos) candidate.erase(closing);
-        candidate.erase(0, 1);
+    std::u16string_view path = candidate;
+    if (path.front() == u'"') {
+        path.remove_prefix(1);
+        path = path.substr(0, path.find(u'"'));
     }
 
-    if (candidate.empty()) return false;
-    if (candidate.front() == u'.') return false;
-    // The parent step and the rejected characters in one pass over the path.
-    const std::size_t size = candidate.size();
-    const char16_t* const path = candidate.data();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = path[i];
-        if (rejected_set.holds(unit)) return false;
-        if (unit == parent_step[0] && size - i >= parent_step.size() &&
-            std::u16string_view(path + i, parent_step.size()) == parent_step)
-            return false;
-    }
-    return true;
+    if (path.empty()) return std::nullopt;
+    if (path.front() == u'.') return std::nullopt;
+    if (holds_rejected_or_parent_step(path.data(), path.size())) return std::nullopt;
+    return path;
 }
 
 void accept_path(std::set<std::u16string>& accepted, std::u16string candidate) noexcept {
-    if (!stored_path_form(candidate)) return;
+    const std::optional<std::u16string_view> path = stored_path_form(candidate);
+    if (!path) return;
     try {
-        accepted.insert(std::move(candidate));
+        accepted.emplace(*path);
     } catch (const std::bad_alloc&) {
         // No room for the entry: this one path is dropped, as any rejected path is.
     }

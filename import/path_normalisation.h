@@ -2,6 +2,7 @@
 // the remediation words, the extension list and the exclusion paths.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,10 +16,10 @@ std::u16string lower_case_copy(std::u16string_view text);
 // text cannot be duplicated; nothing is stored. -2: the block cannot be allocated; null is stored.
 int split_comma_list(char16_t** out, const char16_t* text);
 
-// Brings one exclusion path into its stored form in place (one leading pair of double quotes
-// removed) and tells whether it is accepted; a dropped path's text is left unspecified. The checks
-// of accept_path, without the set; never allocates.
-bool stored_path_form(std::u16string& candidate) noexcept;
+// The stored form of one exclusion path (one leading pair of double quotes removed), which is a
+// part of the candidate, or nothing when the path is dropped. The checks of accept_path, without
+// the set; never allocates.
+std::optional<std::u16string_view> stored_path_form(std::u16string_view candidate) noexcept;
 
 // Adds one exclusion path to the accepted set when it passes the checks, in its stored form (one
 // leading pair of double quotes removed). A rejected path, or one that memory runs out for, is

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "import/element_lookup.h"
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
+#include "import/path_order.h"
 #include "module/korvel.h"
 #include "platform/crt.h"
 #include "settings/vocabulary.h"
@@ -26,7 +29,8 @@ constexpr char16_t flag_off[] = u"0";
 constexpr std::size_t name_limit = trusted_source_name_units - 1;
 
 // The strings, already in ascending order and distinct, as a multi-string block on the runtime
-// heap; two NULs for none, null when the block cannot be had.
+// heap; two NULs for none, null when the block cannot be had. `ahead` strings ahead of the one
+// copied are fetched into the cache early: a long sorted list lies all over memory.
 template <typename Strings>
 char16_t* multi_string_block(const Strings& strings) {
     if (strings.empty()) return static_cast<char16_t*>(platform::crt_calloc(2, sizeof(char16_t)));
@@ -35,9 +39,20 @@ char16_t* multi_string_block(const Strings& strings) {
     auto* block = static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t)));
     if (block == nullptr) return nullptr;
     std::size_t next = 0;
-    for (const std::u16string_view item : strings) {
-        std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
-        next += item.size() + 1;
+    if constexpr (std::is_same_v<Strings, std::vector<std::u16string_view>>) {
+        constexpr std::size_t ahead = 8;
+        for (std::size_t i = 0; i < strings.size(); ++i) {
+#if defined(__GNUC__)
+            if (i + ahead < strings.size()) __builtin_prefetch(strings[i + ahead].data());
+#endif
+            std::memcpy(block + next, strings[i].data(), strings[i].size() * sizeof(char16_t));
+            next += strings[i].size() + 1;
+        }
+    } else {
+        for (const std::u16string_view item : strings) {
+            std::memcpy(block + next, item.data(), item.size() * sizeof(char16_t));
+            next += item.size() + 1;
+        }
     }
     return block;
 }
@@ -70,13 +85,13 @@ void read_flag_child(const TiXmlNode* parent, const term& name, uint32_t& field)
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// At most 260 code units, the rest of the zero-filled field staying NUL. A cut that would split
-// a surrogate pair is made one unit earlier, so no half character is stored.
-void copy_name(const std::u16string& text, char16_t (&field)[trusted_source_name_units]) {
+// How much of a name goes into its field: at most 260 code units, the rest of the zero-filled
+// field staying NUL. A cut that would split a surrogate pair is made one unit earlier, so no half
+// character is stored.
+std::size_t stored_name_units(const std::u16string& text) {
     std::size_t units = std::min(text.size(), name_limit);
-    if (units < text.size() && is_high_surrogate(text[units - 1]) && is_low_surrogate(text[units]))
-        --units;
-    std::memcpy(field, text.data(), units * sizeof(char16_t));
+    if (units < text.size() && is_high_surrogate(text[units - 1]) && is_low_surrogate(text[units])) --units;
+    return units;
 }
 
 void read_notification_type(const TiXmlElement& section, cloudscan_settings& record) {
@@ -124,101 +139,137 @@ void read_custom_extensions(const TiXmlElement& group, cloudscan_settings& recor
     if (split_comma_list(&block, text.c_str()) == 0) replace_owned_block(record.custom_extensions, block);
 }
 
-// Every child node of the first "trusted_sources" is an entry, whatever its name or kind. The list
-// is replaced only once every entry and the new array are in hand: when memory runs out, the
-// loaded list stays whole. Each candidate is read into one zero-filled entry; accepted ones are
-// kept in one growing buffer rather than a block of their own each.
+// Every child node of the first "trusted_sources" is an entry, whatever its name or kind; one is
+// accepted when both of its names are non-empty. The list is replaced only once every entry and
+// the new array are in hand: when memory runs out, the loaded list stays whole. The accepted
+// names are kept one after another in one buffer until the array is made, not in entries of
+// 1044 bytes each.
 void read_trusted_sources(const TiXmlElement& exceptions, cloudscan_settings& record) {
     const TiXmlNode* list = exceptions.FirstChild(vocabulary::trusted_sources.utf8);
     if (list == nullptr) return;
 
-    std::vector<trusted_source_entry> accepted;
-    trusted_source_entry entry;
-    std::u16string text;
+    std::u16string names;                         // display name, then common name, per entry
+    std::vector<std::pair<std::size_t, std::size_t>> lengths;  // in units, per accepted entry
+    std::u16string display, common;
     for (const TiXmlNode* candidate = list->FirstChild(); candidate != nullptr;
          candidate = candidate->NextSibling()) {
-        std::memset(&entry, 0, sizeof entry);
-        read_element_text(child(candidate, vocabulary::display_name), text);
-        copy_name(text, entry.display_name);
-        read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), text);
-        copy_name(text, entry.common_name);
-        if (entry.display_name[0] != u'\0' && entry.common_name[0] != u'\0') accepted.push_back(entry);
+        read_element_text(child(candidate, vocabulary::display_name), display);
+        read_element_text(child(child(candidate, vocabulary::signing_cert), vocabulary::common_name), common);
+        const std::size_t display_units = stored_name_units(display);
+        const std::size_t common_units = stored_name_units(common);
+        if (display_units == 0 || common_units == 0) continue;
+        names.append(display, 0, display_units).append(common, 0, common_units);
+        lengths.emplace_back(display_units, common_units);
     }
 
     // No entries need no memory: a null array with a count of 0 is an empty list too.
     auto* array = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(accepted.size(), sizeof(trusted_source_entry)));
-    if (array == nullptr && !accepted.empty()) return;
-    if (!accepted.empty()) std::memcpy(array, accepted.data(), accepted.size() * sizeof(trusted_source_entry));
+        platform::crt_calloc(lengths.size(), sizeof(trusted_source_entry)));
+    if (array == nullptr && !lengths.empty()) return;
+    const char16_t* next = names.data();
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const auto [display_units, common_units] = lengths[i];
+        std::memcpy(array[i].display_name, next, display_units * sizeof(char16_t));
+        std::memcpy(array[i].common_name, next + display_units, common_units * sizeof(char16_t));
+        next += display_units + common_units;
+    }
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = array;
-    record.trusted_source_count = static_cast<uint32_t>(accepted.size());
+    record.trusted_source_count = static_cast<uint32_t>(lengths.size());
 }
 
-// Ordinal code-unit order, as std::u16string's own comparison orders: the first differing unit
-// decides, a prefix sorts first. Equal stretches are skipped four units at a time.
-bool ordinal_less(std::u16string_view a, std::u16string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 4 <= common; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, sizeof x);
-        std::memcpy(&y, b.data() + i, sizeof y);
-        if (x != y) break;
-    }
-    for (; i < common; ++i)
-        if (a[i] != b[i]) return a[i] < b[i];
-    return a.size() < b.size();
+// The value of the element's text by the rule of read_element_text: of its one child node when
+// that node is text (a CDATA section included); null otherwise.
+const char* text_value(const TiXmlElement* element) {
+    if (element == nullptr) return nullptr;
+    const TiXmlNode* only = element->FirstChild();
+    if (only == nullptr || only != element->LastChild() || only->ToText() == nullptr) return nullptr;
+    return only->Value();
 }
+
+// Text that grows in blocks that never move, so views of it stay valid while it grows. Cleared,
+// it keeps its blocks for the next list, whose pages are then already in place.
+class text_arena {
+public:
+    // Room for `units` more units at the end; `keep` then keeps as many of them as were used.
+    char16_t* reserve(std::size_t units) {
+        while (current_ < blocks_.size() && blocks_[current_].size - used_ < units) {
+            ++current_;
+            used_ = 0;
+        }
+        if (current_ == blocks_.size()) {
+            const std::size_t size =
+                std::max(units, blocks_.empty() ? first_block_units : std::min(blocks_.back().size * 2, largest_block_units));
+            blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size]), size});
+            used_ = 0;
+        }
+        return blocks_[current_].units.get() + used_;
+    }
+    void keep(std::size_t units) { used_ += units; }
+    void clear() {
+        current_ = 0;
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t first_block_units = std::size_t{1} << 14;
+    static constexpr std::size_t largest_block_units = std::size_t{1} << 22;
+    struct block {
+        std::unique_ptr<char16_t[]> units;
+        std::size_t size;
+    };
+    std::vector<block> blocks_;
+    std::size_t current_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The working memory of the folder and file lists, handed from the one to the other.
+struct path_list_memory {
+    text_arena text;
+    std::vector<std::u16string_view> paths;
+};
 
 // Folders and files: each item's text is brought into its stored form, and the accepted paths,
 // in ordinal order with equal ones merged, are stored. That is the set of stored forms of the
 // distinct candidates, so the same list as merging the candidates in a set first and adding each
-// accepted one to a second set. The accepted paths are kept one after another in one buffer and
-// sorted as views of it, which spares a string and a tree node per path. An absent list, or one
-// without usable items, stores an empty list.
+// accepted one to a second set. Each item's text is converted straight into the arena, and its
+// stored form (a part of it) is sorted as a view, which spares a string and a tree node per path.
+// An absent list, or one without usable items, stores an empty list.
 void read_path_list(const TiXmlElement& exceptions, const term& list_name, const term& item_name,
-                    bool folder_paths, char16_t*& field) {
-    std::u16string pool;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length in the pool
+                    bool folder_paths, path_list_memory& memory, char16_t*& field) {
+    memory.text.clear();
+    memory.paths.clear();
     if (const TiXmlNode* list = exceptions.FirstChild(list_name.utf8)) {
-        std::u16string text;
         for (const TiXmlNode* node = list->FirstChild(item_name.utf8); node != nullptr;
              node = node->NextSibling(item_name.utf8)) {
             const TiXmlElement* item = node->ToElement();
             if (item == nullptr) continue;
-            read_element_text(item, text);
+            const char* value = text_value(item);
+            const std::size_t bytes = value != nullptr ? std::strlen(value) : 0;
+            // A folder may take a backslash more.
+            char16_t* const units = memory.text.reserve(bytes + 1);
+            std::size_t length = value != nullptr ? write_utf8_as_wide(value, bytes, units) : 0;
             if (folder_paths) {
-                if (text.empty()) continue;
-                if (text.back() != u'\\') text += u'\\';
+                if (length == 0) continue;
+                if (units[length - 1] != u'\\') units[length++] = u'\\';
             }
-            if (!stored_path_form(text)) continue;
-            spans.emplace_back(pool.size(), text.size());
-            pool += text;
+            if (const std::optional<std::u16string_view> form = stored_path_form({units, length})) {
+                memory.text.keep(length);
+                memory.paths.push_back(*form);
+            }
         }
     }
-    // The pool is complete: views into it stay valid from here on.
-    std::vector<std::u16string_view> accepted;
-    accepted.reserve(spans.size());
-    for (const auto& [offset, length] : spans) accepted.emplace_back(pool.data() + offset, length);
-    spans = {};
-    // A merge sort: the introsort degrades on lists whose items differ only in a counter (path 1,
-    // path 2, ..., path 10, ...), which real lists often are.
-    std::stable_sort(accepted.begin(), accepted.end(), ordinal_less);
-    accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
-    replace_owned_block(field, multi_string_block(accepted));
+    sort_distinct(memory.paths);
+    replace_owned_block(field, multi_string_block(memory.paths));
 }
 
 }  // namespace
 
 bool read_element_text(const TiXmlElement* element, std::u16string& text) {
     text.clear();
-    if (element == nullptr) return false;
-    const TiXmlNode* only = element->FirstChild();
-    if (only == nullptr || only != element->LastChild() || only->ToText() == nullptr) return false;
-    const wide_block wide(utf8_to_wide(only->Value()));
-    if (wide == nullptr) throw std::bad_alloc();
-    text.assign(wide.get());
+    const char* value = text_value(element);
+    if (value == nullptr) return false;
+    append_utf8_as_wide(text, value);
     return true;
 }
 
@@ -275,9 +326,12 @@ void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& rec
                           record.exclude_files_from_trusted_sources);
         read_number_child(exceptions, vocabulary::exclude_files_and_folders, record.exclude_files_and_folders);
         guarded([&] { read_trusted_sources(*exceptions, record); });
+        path_list_memory memory;
         guarded([&] {
-            read_path_list(*exceptions, vocabulary::folders, vocabulary::folder, true, record.folders);
+            read_path_list(*exceptions, vocabulary::folders, vocabulary::folder, true, memory, record.folders);
         });
-        guarded([&] { read_path_list(*exceptions, vocabulary::files, vocabulary::file, false, record.files); });
+        guarded([&] {
+            read_path_list(*exceptions, vocabulary::files, vocabulary::file, false, memory, record.files);
+        });
     }
 }

@@ -1,13 +1,83 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, Google Benchmark from libbenchmark-dev) and runs them: the
-# module's import and export beside TinyXML alone at 1,000, 10,000 and 100,000 items, then the
-# table of times (medians of five runs), peak memory and their ratios. Extra arguments go to the
-# benchmark program.
+# Builds the benchmarks (Release) and runs them: the module's import and export beside TinyXML
+# alone in alternating rounds, on both document layouts at 1,000 to 1,000,000 items, a small
+# configuration, the pre-scan's throughput and the load's time per byte across document shapes;
+# then whole cloudscan-config commands beside a process that only loads the same document, timed
+# with hyperfine. Prints Markdown tables (docs/benchmarks.md holds the latest). Arguments go to
+# the benchmark program (--sizes 1000,10000 --rounds N --only sizes|small|scan|shapes);
+# --commands-only runs only the whole-command rows, --no-commands leaves them out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+if ! command -v hyperfine >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get install -y --no-install-recommends hyperfine >/dev/null
+fi
 build=${CLOUDSCAN_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLOUDSCAN_BENCH=ON -DCLOUDSCAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target module_bench
-"$build/bin/module_bench" --benchmark_min_time=0.5 --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true "$@"
+cmake --build "$build" -j 6 --target module_bench load_only cloudscan-config cloudscan_config >/dev/null
+
+module_tables=true
+command_rows=true
+arguments=()
+for argument in "$@"; do
+  case "$argument" in
+    --commands-only) module_tables=false ;;
+    --no-commands) command_rows=false ;;
+    *) arguments+=("$argument") ;;
+  esac
+done
+
+if $module_tables; then
+  "$build/bin/module_bench" "${arguments[@]+"${arguments[@]}"}"
+fi
+$command_rows || exit 0
+
+# Whole commands. Each round runs the two commands once more with hyperfine (after a warm-up);
+# the figures are medians over the rounds of their means and of the ratio of the two.
+scratch=$(mktemp -d "${TMPDIR:-/dev/shm}/cloudscan-commands.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { printf "%s", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+compare_commands() {
+  local rounds=$1 runs=$2 compared=$3 floor=$4 round
+  : >"$scratch/rounds"
+  for round in $(seq "$rounds"); do
+    hyperfine -N --warmup 1 --runs "$runs" --export-csv "$scratch/round.csv" "$compared" "$floor" >/dev/null 2>&1
+    awk -F, 'NR == 2 { a = $2 } NR == 3 { b = $2 } END { printf "%f %f %f\n", a * 1000, b * 1000, a / b }' \
+      "$scratch/round.csv" >>"$scratch/rounds"
+  done
+  local command_ms floor_ms ratio low high
+  command_ms=$(awk '{ print $1 }' "$scratch/rounds" | median)
+  floor_ms=$(awk '{ print $2 }' "$scratch/rounds" | median)
+  ratio=$(awk '{ print $3 }' "$scratch/rounds" | median)
+  low=$(awk '{ print $3 }' "$scratch/rounds" | sort -n | head -1)
+  high=$(awk '{ print $3 }' "$scratch/rounds" | sort -n | tail -1)
+  printf '%.1f | %.1f | %.2f (%.2f–%.2f)' "$command_ms" "$floor_ms" "$ratio" "$low" "$high"
+}
+
+echo
+echo "### Whole commands beside a process that only loads the document"
+echo
+echo "cloudscan-config with its registry stand-in, against bench/load_only (TinyXML's LoadFile in"
+echo "a process of its own): medians over rounds of hyperfine means and of their ratio, with the"
+echo "ratio's spread."
+echo
+echo "| document | command | command ms | load-only ms | ratio |"
+echo "|---|---|---:|---:|---|"
+for document in indented-100000 small; do
+  file="$scratch/$document.xml"
+  "$build/bin/module_bench" --write "$document" "$file"
+  registry="$scratch/$document.registry"
+  cli=("$build/bin/cloudscan-config" --registry "$registry")
+  # The registry first takes the document's settings, so the export writes as much as it reads.
+  "${cli[@]}" import "$file" >/dev/null
+  "${cli[@]}" export "$file"
+  if [ "$document" = small ]; then rounds=5 runs=5; else rounds=3 runs=2; fi
+  for command in import export; do
+    echo "| $document | $command | $(compare_commands "$rounds" "$runs" "${cli[*]} $command $file" \
+      "$build/bin/load_only $file") |"
+  done
+done

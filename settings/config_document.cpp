@@ -1,7 +1,8 @@
 // The document is read and written through the platform layer rather than by TinyXML's own file
-// calls: the text is checked for nesting depth before the parser sees it, and a save replaces the
-// file whole instead of truncating it first. Both keep TinyXML's results exactly: the load treats
-// the bytes as TiXmlDocument::LoadFile does, the save writes what TiXmlDocument::SaveFile writes.
+// calls: the text is checked against the document limits before the parser sees it, and a save
+// replaces the file whole instead of truncating it first. Both keep TinyXML's results exactly: the
+// load treats the bytes as TiXmlDocument::LoadFile does, the save writes what
+// TiXmlDocument::SaveFile writes.
 #include "settings/config_document.h"
 
 #include <tinyxml.h>
@@ -10,12 +11,10 @@
 #include <string>
 
 #include "platform/file.h"
-#include "settings/nesting_limit.h"
+#include "settings/document_limits.h"
+#include "settings/parse_text.h"
 
 namespace {
-
-// The longest UTF-8 sequence is four bytes: a lead byte at the very end steps at most three past it.
-constexpr std::size_t utf8_sequence_padding = 4;
 
 // Line ends become LF (CR LF and a lone CR alike), and the text ends at its first NUL byte, as in
 // TiXmlDocument::LoadFile. Done in place, a read head ahead of a write head: the text only shrinks.
@@ -53,7 +52,7 @@ static bool load_document(TiXmlDocument& document, platform::loaded_file* origin
         document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    if (!nesting_within_limit(bytes)) {
+    if (!within_document_limits(bytes)) {
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
@@ -62,27 +61,8 @@ static bool load_document(TiXmlDocument& document, platform::loaded_file* origin
     // past its NUL: the padding keeps every such step inside the buffer.
     normalise_line_ends(bytes);
     bytes.append(utf8_sequence_padding, '\0');
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    parse_without_positions(document, bytes.c_str());
     return !document.Error();
-}
-
-bool reloads_after_printing(const TiXmlDocument& document) {
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    // The save writes a byte order mark when the document was loaded with one, and the mark puts
-    // the parser into UTF-8 mode: the printed text must load either way.
-    for (const bool with_mark : {false, true}) {
-        std::string text = with_mark ? "\xEF\xBB\xBF" + printer.Str() : printer.Str();
-        text.append(utf8_sequence_padding, '\0');
-        TiXmlDocument reloaded;
-        reloaded.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-        if (reloaded.Error() || reloaded.RootElement() == nullptr) return false;
-        // Loading is not enough: it must load as the same document, which then prints the same.
-        TiXmlPrinter reprinter;
-        reloaded.Accept(&reprinter);
-        if (reprinter.Str() != printer.Str()) return false;
-    }
-    return true;
 }
 
 bool save_config_document(const TiXmlDocument& document, platform::loaded_file& origin) {

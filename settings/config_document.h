@@ -7,15 +7,9 @@ class loaded_file;
 }
 
 // Loads the file named by the document's value (its ANSI path). False when the file is missing or
-// unreadable, or its content is not a well-formed document; the file is only read.
+// unreadable, or its content is not a well-formed document or passes the document limits
+// (settings/document_limits.h); the file is only read.
 bool load_config_document(TiXmlDocument& document);
-
-// True when the document, printed as the save prints it, loads again as the same document. TinyXML loads some malformed
-// documents that it cannot read back once it has printed them (a declaration value holding a
-// quote, a broken UTF-8 sequence in an attribute value): saving such a document would leave a
-// configuration file that no longer loads. The printer's layout aside, this prints what the save
-// writes; the check costs a few prints and parses of the document.
-bool reloads_after_printing(const TiXmlDocument& document);
 
 // The export's load: as the load above, and `origin` keeps the file that was read, so that the
 // save replaces that very file.

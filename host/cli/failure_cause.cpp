@@ -12,7 +12,9 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "settings/config_document.h"
-#include "settings/nesting_limit.h"
+#include "settings/document_limits.h"
+#include "settings/parse_text.h"
+#include "settings/reload_check.h"
 
 namespace cli {
 namespace {
@@ -63,16 +65,30 @@ std::string load_cause(const std::string& file, const fs::file_status& status,
     if (!may_access(file, file_access::read)) return "it is not readable by this user";
     std::string bytes;
     if (!platform::read_whole_file(document.Value(), bytes)) return "it cannot be read";
-    if (!nesting_within_limit(bytes)) {
+    const document_extent limits = document_limits(bytes.size());
+    const document_extent found = measure_document(bytes, limits);
+    if (found.element_depth > limits.element_depth) {
         return "it nests elements more than " + std::to_string(max_element_depth) +
                " levels deep, which the module does not load";
+    }
+    if (found.attributes_per_element > limits.attributes_per_element) {
+        return "an element carries more than " + std::to_string(max_attributes_per_element) +
+               " attributes, which the module does not load";
+    }
+    if (found.node_levels > limits.node_levels) {
+        return "its nodes lie deeper than its size allows, which the module does not load";
     }
     if (load_config_document(document)) return {};
     if (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
         return "it holds no XML document";
     }
-    return "it is not well-formed XML at line " + std::to_string(document.ErrorRow()) +
-           " column " + std::to_string(document.ErrorCol()) + " (" + document.ErrorDesc() + ")";
+    // The module's load records no positions; parsed again with them, the error has its place.
+    bytes.append(utf8_sequence_padding, '\0');
+    TiXmlDocument positioned;
+    positioned.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlDocument& failed = positioned.Error() ? positioned : document;
+    return "it is not well-formed XML at line " + std::to_string(failed.ErrorRow()) + " column " +
+           std::to_string(failed.ErrorCol()) + " (" + failed.ErrorDesc() + ")";
 }
 
 // What keeps the export from saving the loaded document over the file.

@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "settings/config_document.h"
+#include "settings/reload_check.h"
 #include "tests/export/export_support.h"
 
 namespace {
@@ -15,11 +16,12 @@ using export_test::read_bytes;
 using export_test::scratch_dir;
 using export_test::write_bytes;
 
-// Everything a loaded document holds, node by node: kind, value, CDATA flag, attributes and
-// the row and column each node was read at; then the error state and the printed bytes.
+// Everything a loaded document holds, node by node: kind, value, CDATA flag and attributes; then
+// the error state and the printed bytes. Not the row and column TinyXML can record for each node
+// and error: the load leaves them out, since nothing reads them.
 std::string describe(const TiXmlNode& node, int depth = 0) {
     std::string text = std::string(static_cast<std::size_t>(depth), ' ') + std::to_string(node.Type()) + " [" +
-                       node.Value() + "] @" + std::to_string(node.Row()) + ":" + std::to_string(node.Column());
+                       node.Value() + "]";
     if (const TiXmlText* t = node.ToText()) text += t->CDATA() ? " cdata" : " text";
     if (const TiXmlElement* e = node.ToElement())
         for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
@@ -33,8 +35,7 @@ std::string describe(const TiXmlNode& node, int depth = 0) {
 std::string describe_document(const TiXmlDocument& document, const scratch_dir& dir) {
     std::string text = describe(document);
     text += "error " + std::to_string(document.Error()) + " " + std::to_string(document.ErrorId()) + " " +
-            document.ErrorDesc() + " at " + std::to_string(document.ErrorRow()) + ":" +
-            std::to_string(document.ErrorCol()) + "\n";
+            document.ErrorDesc() + "\n";
     const auto printed = dir / "printed.xml";
     document.SaveFile(printed.string().c_str());
     return text + read_bytes(printed);
@@ -101,6 +102,52 @@ TEST(ConfigDocument, AFileThatCannotBeReadFailsToLoad) {
         TiXmlDocument document(path.string().c_str());
         EXPECT_FALSE(load_config_document(document));
         EXPECT_TRUE(document.Error());
+    }
+}
+
+// The printed document must load again as itself with a byte order mark in front (UTF-8 from the
+// start) and without one, whichever the save will write. Each document is checked as the export
+// checks it, once its first cloudscan child is gone; the quick test by form may only ever say yes
+// where the full check does.
+TEST(ConfigDocument, ReloadCheckRefusesWhatEitherReadingCannotLoadAgain) {
+    struct fixture {
+        const char* text;
+        bool reloads;
+        bool by_form;
+    };
+    const fixture fixtures[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--head--><r a=\"1\" b='x\"y' c=\"&#10;&lt;\">"
+         "<b>x &amp; y&#9;z</b><!--c - d---><c><![CDATA[ <raw> ]]]></c><d/><!DOCTYPE x><?pi v?>t<e/></r>",
+         true, true},
+        {"\xEF\xBB\xBF<r><\xC3\xA9 a=\"\xE6\x97\xA5\"><a>\xC3\xA9t\xC3\xA9</a></\xC3\xA9></r>", true, true},
+        // A double quote in a declaration value is printed bare and ends the value early.
+        {"<?xml version='1\"0'?><r/>", false, false},
+        // A single-byte character before a quote: read as UTF-8 it swallows the quote.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"x\xE3\"/>", false, false},
+        // A reference in a declaration value is printed as its character, read back differently.
+        {"<?xml version=\"&#38;#233;\"?><r/>", false, false},
+        // Whole UTF-8 sequences read alike as one character or as single bytes.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xC3\xA9\">\xE6\x97\xA5</r>", true, true},
+        // Read as UTF-8, the mark inside the text is white space and drops out.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xEF\xBB\xBFx</r>", false, false},
+        // Read back as two values where it was one, but printed alike: as saved, it loads again.
+        {"<?xml version='1\" encoding=\"x'?><r/>", true, false},
+        // Spaces from references are condensed once printed; texts side by side run together.
+        {"<r><a>x&#32;&#32;y</a></r>", false, false},
+        {"<r><a>&#32;x</a></r>", false, false},
+        {"<r>a<cloudscan/>b</r>", false, false},
+        {"<r>a<cloudscan/><b/>c</r>", true, true},
+    };
+    for (const auto& row : fixtures) {
+        SCOPED_TRACE(row.text);
+        TiXmlDocument document;
+        document.Parse(row.text);
+        ASSERT_FALSE(document.Error());
+        if (TiXmlNode* section = document.RootElement()->FirstChild("cloudscan"))
+            document.RootElement()->RemoveChild(section);
+        EXPECT_EQ(survives_saving(document), row.reloads);
+        EXPECT_EQ(reloads_after_printing(document), row.reloads);
+        EXPECT_EQ(reads_back_by_its_form(document), row.by_form);
     }
 }
 

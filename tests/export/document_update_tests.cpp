@@ -9,7 +9,7 @@
 #include "module/entry_points.h"
 #include "module/operations.h"
 #include "platform/faults.h"
-#include "settings/nesting_limit.h"
+#include "settings/document_limits.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"
 

@@ -1,5 +1,6 @@
-// The depth scan against TinyXML itself: for every construct that can hide a '<' or a '>' from
-// the parser, the scan finds exactly the depth TinyXML builds, and the limit falls where it should.
+// The document scan against TinyXML itself: for every construct that can hide a '<', a '>' or a
+// quote from the parser, the scan finds exactly the depth TinyXML builds and the most attributes
+// it creates on one element, and the limits fall where they should.
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
@@ -7,19 +8,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "settings/nesting_limit.h"
-#include "tests/hardening/support/tree_depth.h"
+#include "settings/document_limits.h"
+#include "tests/hardening/support/tree_extent.h"
 
 namespace {
 
 struct tinyxml_result {
     bool loaded;
-    std::size_t depth;
+    document_extent built;
 };
 
 // Through a file, so TinyXML reads the bytes the way it reads a configuration file.
@@ -34,8 +36,13 @@ tinyxml_result load_with_tinyxml(const std::string& text) {
     TiXmlDocument document(path.string().c_str());
     const bool loaded = document.LoadFile();
     std::filesystem::remove(path);
-    return {loaded, loaded ? hardening::tree_depth(document) : 0};
+    return {loaded, loaded ? hardening::tree_extent(document) : document_extent{}};
 }
+
+// Far above every limit: the scan measures the whole text.
+constexpr document_extent no_stop{1000000, 1000000, std::numeric_limits<std::size_t>::max()};
+
+std::size_t depth_of(const std::string& text) { return measure_document(text, no_stop).element_depth; }
 
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string text;
@@ -52,10 +59,12 @@ struct construct_case {
     std::string body;    // one element, possibly wrapped in further ones
     std::size_t depth;   // levels of the body as TinyXML builds them
     bool loads;
+    std::size_t attributes = 0;  // the most attributes on one element of the body
 };
 
-// Each body is built so that a scan fooled by the construct finds a different depth: end tags
-// or start tags that the parser does not see, or ones it sees that a stricter reading would skip.
+// Each body is built so that a scan fooled by the construct finds a different depth or count:
+// end tags, start tags or attributes that the parser does not see, or ones it sees that a stricter
+// reading would skip.
 const std::vector<construct_case>& construct_cases() {
     static const std::vector<construct_case> cases = {
         {"comment hides end tags", "", "<r><!-- </r></r> --><a/></r>", 2, true},
@@ -65,25 +74,35 @@ const std::vector<construct_case>& construct_cases() {
         {"CDATA hides end tags", "", "<r><![CDATA[</r></r>]]><a/></r>", 2, true},
         {"CDATA hides start tags", "", "<r><![CDATA[<a><a>]]></r>", 1, true},
         {"CDATA runs to the first ]]>", "", "<r><![CDATA[ ]] > ]>]]><a/></r>", 2, true},
+        {"comment and CDATA hide attributes", "",
+         "<r a='1'><!-- <e b='1' c='2' d='3'/> --><![CDATA[<e x='' y='' z=''/>]]></r>", 1, true, 1},
         {"processing instruction ends at its first >", "", "<r><?pi x > <a/> ?></r>", 2, true},
         {"processing instruction hides an end tag's start", "", "<r><?pi </r> ?></r>", 1, true},
         {"declaration keeps > in its version", "", "<r><?xml version=\"1>0\"?><a/></r>", 2, true},
         {"declaration keeps an end tag in its version", "", "<r><?xml version='</r>'?><a/></r>", 2, true},
         {"declaration does not quote other words", "", "<r><?xml foo=\"a>b\"?><a/></r>", 2, true},
+        {"a declaration's values are not attributes", "",
+         "<r><?xml version='1' encoding='UTF-8' standalone='yes'?></r>", 1, true, 0},
         {"xml-stylesheet is read as a declaration", "", "<r><?xml-stylesheet href=\"x>y\"?><a/></r>", 2, true},
         {"DOCTYPE ends at its first >", "", "<r><!DOCTYPE x [<!ENTITY e \"v\">]><a/></r>", 2, true},
         {"<! construct hides an end tag's start", "", "<r><!x \"</r>\" ></r>", 1, true},
-        {"attribute values hold > /> </ and <", "", "<r a=\">\" b='/>' c=\"</r>\" d='<a>'><a/></r>", 2, true},
-        {"each quote kind inside the other", "", "<r a=\"'>'\" b='\">\"'><a/></r>", 2, true},
-        {"self-closing tags add no level below them", "", "<r><a x=\"1\"/><a y='2' /><a/></r>", 2, true},
-        {"unquoted value ends at /", "", "<r><a x=1/><b/></r>", 2, true},
-        {"unquoted value ends at >", "", "<r x=1><a/></r>", 2, true},
+        {"attribute values hold > /> </ and <", "", "<r a=\">\" b='/>' c=\"</r>\" d='<a>'><a/></r>", 2, true, 4},
+        {"each quote kind inside the other", "", "<r a=\"'>'\" b='\">\"'><a/></r>", 2, true, 2},
+        {"a quoted value hides attributes", "", "<r a=\"b='1' c='2'\" d='e=\"3\"'/>", 1, true, 2},
+        {"attributes across white space and line ends", "", "<r\n a='1'\r\n\tb = \"2\"  c='3'\n/>", 1, true, 3},
+        {"the most attributes on one element count, not all of them", "", "<r a='1' b='2'><e c='3'/></r>", 2,
+         true, 2},
+        {"self-closing tags add no level below them", "", "<r><a x=\"1\"/><a y='2' /><a/></r>", 2, true, 1},
+        {"unquoted value ends at /", "", "<r><a x=1/><b/></r>", 2, true, 1},
+        {"unquoted value ends at >", "", "<r x=1><a/></r>", 2, true, 1},
+        {"references in values", "", "<r a=\"&quot;\" b='&apos;&#39;' c='&#x22;'/>", 1, true, 3},
+        {"a duplicate attribute fails the parse", "", "<r a='1' a='2'/>", 1, false, 2},
         {"character references are text", "", "<r>&lt;a&gt;&#60;a&#62;&#x3c;a&#x3e;</r>", 1, true},
         {"unknown & is text", "", "<r>& <a/></r>", 2, true},
         {"empty references", "", "<r>&#x;&#;<a/></r>", 2, true},
         {"hexadecimal reference runs to its ;", "", "<r><a>&#x</a></r>x41;<b/></a></r>", 3, true},
         {"decimal reference runs to its ;", "", "<r><a>&#</a></r>#65;<b/></a></r>", 3, true},
-        {"reference in a value runs to its ;", "", "<r a=\"&#x\"/></r>x1;\"><c/></r>", 2, true},
+        {"reference in a value runs to its ;", "", "<r a=\"&#x\"/></r>x1;\"><c/></r>", 2, true, 1},
         {"broken reference fails the parse", "", "<r><a>&#x</a>;</a></r>", 2, false},
         {"UTF-8 lead byte takes '<' and '/'", utf8_declaration, "<r><a>\xE3</<b/></a></r>", 3, true},
         {"UTF-8 from a byte order mark", "\xEF\xBB\xBF", "<r><a>\xE3</<b/></a></r>", 3, true},
@@ -91,7 +110,11 @@ const std::vector<construct_case>& construct_cases() {
          true},
         {"UTF-8 lead byte takes a CR LF as one character", utf8_declaration,
          "<r><a>\xE3\r\n</<b/></a></r>", 3, true},
-        {"UTF-8 lead byte takes the closing quote", utf8_declaration, "<r a=\"\xE3\"/>\"><c/></r>", 2, true},
+        {"UTF-8 lead byte takes the closing quote", utf8_declaration, "<r a=\"\xE3\"/>\"><c/></r>", 2, true, 1},
+        {"UTF-8 lead byte hides an attribute", utf8_declaration, "<r a=\"\xE3\" b=\" c=\"2\"/>", 1, true, 2},
+        {"single bytes keep every attribute", "", "<r a=\"\xE3\" b=\"1\" c=\"2\"/>", 1, true, 3},
+        {"white space after a UTF-8 mark in a tag", "\xEF\xBB\xBF", "<r \xEF\xBB\xBF a='1'\xEF\xBF\xBE b='2'/>", 1,
+         true, 2},
         {"single bytes in another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
          "<r><a>\xE3</a><b/></r>", 2, true},
         {"single bytes without a declaration", "", "<r><a>\xE3</a><b/></r>", 2, true},
@@ -102,19 +125,24 @@ const std::vector<construct_case>& construct_cases() {
         {"unterminated comment ends the text", "", "<r><!-- <a><a>", 1, false},
         {"unterminated CDATA ends the text", "", "<r><![CDATA[ <a><a>", 1, false},
         {"a NUL byte ends the text", "", std::string("<r><a/>\0<b><b><b>", 16), 2, false},
+        {"a NUL byte ends a start tag", "", std::string("<r a='1'\0 b='2' c='3'/>", 23), 1, false, 1},
     };
     return cases;
 }
 
-TEST(NestingScan, FindsTheDepthTinyXmlBuildsForEveryConstruct) {
+TEST(NestingScan, FindsTheDepthAndAttributesTinyXmlBuildsForEveryConstruct) {
     for (const auto& row : construct_cases()) {
         SCOPED_TRACE(row.name);
         const std::string text = row.prolog + row.body;
-        EXPECT_EQ(element_nesting_depth(text, 1000), row.depth);
+        const document_extent scanned = measure_document(text, no_stop);
+        EXPECT_EQ(scanned.element_depth, row.depth);
+        EXPECT_EQ(scanned.attributes_per_element, row.attributes);
         const tinyxml_result parsed = load_with_tinyxml(text);
         EXPECT_EQ(parsed.loaded, row.loads);
         if (parsed.loaded) {
-            EXPECT_EQ(parsed.depth, row.depth);
+            EXPECT_EQ(parsed.built.element_depth, row.depth);
+            EXPECT_EQ(parsed.built.attributes_per_element, row.attributes);
+            EXPECT_GE(scanned.node_levels, parsed.built.node_levels);
         }
     }
 }
@@ -126,8 +154,8 @@ TEST(NestingScan, TheLimitFallsAtTheSameLevelInsideEveryConstruct) {
             return row.prolog + repeated("<w>", levels) + row.body + repeated("</w>", levels);
         };
         const std::size_t fitting = max_element_depth - row.depth;
-        EXPECT_TRUE(nesting_within_limit(wrapped(fitting)));
-        EXPECT_FALSE(nesting_within_limit(wrapped(fitting + 1)));
+        EXPECT_TRUE(within_document_limits(wrapped(fitting)));
+        EXPECT_FALSE(within_document_limits(wrapped(fitting + 1)));
     }
 }
 
@@ -155,14 +183,94 @@ TEST(NestingScan, FiveHundredLevelsPassAndFiveHundredAndOneDoNot) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(nesting_within_limit(row.text), row.within);
+        EXPECT_EQ(within_document_limits(row.text), row.within);
     }
 }
 
-TEST(NestingScan, StopsCountingOnceTheLimitIsPassed) {
+// `count` attributes with names of their own: a0="v" a1="v" ...
+std::string attributes(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+    return text;
+}
+
+TEST(NestingScan, SixtyFourAttributesPassAndSixtyFiveDoNot) {
+    struct case_row {
+        const char* name;
+        std::string text;
+        bool within;
+    };
+    const std::string most = attributes(max_attributes_per_element);
+    const std::string too_many = attributes(max_attributes_per_element + 1);
+    const case_row rows[] = {
+        {"the most on the root", "<r" + most + "/>", true},
+        {"one more on the root", "<r" + too_many + "/>", false},
+        {"the most on every one of many elements", "<r" + most + ">" + repeated("<e" + most + "/>", 1000) + "</r>",
+         true},
+        {"one more on an open element deep down", repeated("<a>", 100) + "<e" + too_many + ">t</e>" +
+                                                      repeated("</a>", 100), false},
+        {"one more on an element after the root", "<r/><e" + too_many + "/>", false},
+        {"one more in a start tag that never ends", "<r" + too_many, false},
+        {"100,000 on one element", "<r" + attributes(100000) + "/>", false},
+        {"100,000 values in a declaration", "<?xml" + repeated(" version='1.0'", 100000) + "?><r/>", true},
+        {"one more after the root's text is never parsed", "<r/>text<e" + too_many + "/>", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(within_document_limits(row.text), row.within);
+    }
+}
+
+// Every node counts at its level, one more than the elements around it; a run of characters
+// between markup counts as text even when it is white space, which TinyXML drops.
+TEST(NestingScan, AddsUpTheLevelsOfAllNodes) {
+    const std::pair<const char*, std::size_t> rows[] = {
+        {"<r/>", 1},
+        {"<r>a<b/>c</r>", 7},
+        {"<r><b><c/></b></r>", 6},
+        {"<!--c--><r><!--d--><![CDATA[e]]><?p?><!x></r>", 10},
+        {"<r>\n  <b/>\n</r>", 7},
+        {"<r>a &amp; b</r>", 3},
+    };
+    for (const auto& [text, levels] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(measure_document(text, no_stop).node_levels, levels);
+    }
+}
+
+TEST(NestingScan, NodeLevelsStayWithinTheirShareOfTheText) {
+    struct case_row {
+        const char* name;
+        std::string text;
+        bool within;
+    };
+    const std::string down = repeated("<d>", max_element_depth - 1), up = repeated("</d>", max_element_depth - 1);
+    const case_row rows[] = {
+        {"a million empty elements in a row", "<r>" + repeated("<a/>", 1000000) + "</r>", true},
+        {"a thousand empty elements 500 levels down", down + repeated("<a/>", 1000) + up, true},
+        {"ten thousand empty elements 500 levels down", down + repeated("<a/>", 10000) + up, false},
+        {"ten thousand comments 500 levels down", down + repeated("<!---->", 10000) + up, false},
+        {"a chain 100 levels deep, 2,000 times", "<r>" + repeated(repeated("<a>", 100) + repeated("</a>", 100), 2000) +
+                                                       "</r>",
+         true},
+        {"a chain 200 levels deep, 2,000 times", "<r>" + repeated(repeated("<a>", 200) + repeated("</a>", 200), 2000) +
+                                                       "</r>",
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(within_document_limits(row.text), row.within);
+    }
+}
+
+TEST(NestingScan, StopsCountingOnceALimitIsPassed) {
     const std::string deep = repeated("<a>", 50000);
-    EXPECT_EQ(element_nesting_depth(deep, 10), 11u);
-    EXPECT_EQ(element_nesting_depth(deep, 100000), 50000u);
+    EXPECT_EQ(measure_document(deep, {10, 10, 1000000000}).element_depth, 11u);
+    EXPECT_EQ(depth_of(deep), 50000u);
+    const std::string crowded = "<r" + attributes(50000) + "/>";
+    EXPECT_EQ(measure_document(crowded, {10, 10, 1000000000}).attributes_per_element, 11u);
+    EXPECT_EQ(measure_document(crowded, no_stop).attributes_per_element, 50000u);
+    EXPECT_EQ(measure_document(repeated("<a/>", 1000), {10, 10, 100}).node_levels, 101u);
 }
 
 // A run of references each reaching a far ';' must not make the scan quadratic: the answer
@@ -170,7 +278,7 @@ TEST(NestingScan, StopsCountingOnceTheLimitIsPassed) {
 TEST(NestingScan, LongRunsOfReferencesStayLinear) {
     const std::string text = "<r>" + repeated("&#Z", 200000) + repeated("1", 200000) + ";" + repeated("&#x", 200000) +
                              "</r>";
-    EXPECT_EQ(element_nesting_depth(text, 1000), 1u);
+    EXPECT_EQ(depth_of(text), 1u);
 }
 
 }  // namespace

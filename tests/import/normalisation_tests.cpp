@@ -1,11 +1,15 @@
 // The normalisation operations on their own: words, the comma list and the exclusion paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/path_normalisation.h"
+#include "import/path_order.h"
 #include "import/section_reader.h"
 #include "platform/faults.h"
 #include "platform/heap.h"
@@ -163,6 +167,28 @@ INSTANTIATE_TEST_SUITE_P(
                       path_case{u"\"C:\\x\"\"", u"C:\\x"}, path_case{u"C:a:b", u"C:a:b"},
                       path_case{u"x.", u"x."}, path_case{u"C:\\\u00C4\\", u"C:\\\u00C4\\"}));
 
+// Long paths are checked eight units at a time: a rejected character or the parent step drops the
+// path wherever it stands, across those groups too, and dots that make no parent step do not.
+TEST(AcceptPath, FindsTheRejectedCharactersAndTheParentStepAnywhereInALongPath) {
+    const std::u16string filler = u"Program Files\\Vendor Name\\Product 2024\\bin";
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+        SCOPED_TRACE(at);
+        const auto with = [&](std::u16string_view piece) {
+            return u"C:\\" + filler.substr(0, at) + std::u16string(piece) + filler.substr(at);
+        };
+        for (const char16_t* bad : {u"/", u"<", u">", u"*", u"?", u"\"", u"|", u"..\\"}) {
+            std::set<std::u16string> accepted;
+            accept_path(accepted, with(bad));
+            EXPECT_TRUE(accepted.empty()) << narrow(with(bad));
+        }
+        for (const char16_t* harmless : {u".", u"..x", u".x.x", u".\\"}) {
+            std::set<std::u16string> accepted;
+            accept_path(accepted, with(harmless));
+            EXPECT_EQ(accepted, std::set<std::u16string>{with(harmless)});
+        }
+    }
+}
+
 TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
     std::set<std::u16string> accepted;
     accept_path(accepted, u"C:\\x");
@@ -175,6 +201,54 @@ TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
     accept_path(accepted, u"c:\\x");
     EXPECT_EQ(std::vector<std::u16string>(accepted.begin(), accepted.end()),
               (std::vector<std::u16string>{u"C:\\B", u"C:\\a", u"C:\\b", u"C:\\x", u"c:\\x"}));
+}
+
+// The stored order of a path list is an ordered set's: lists of random paths over small alphabets
+// (long shared prefixes, paths that are prefixes of others, repeats, ties that go on for many
+// keys) and over units across the whole 16-bit range (0x8000 and up sort above 0x7FFF), in
+// lists both below and far above the size from which the radix sort takes over.
+TEST(PathOrder, SortsAndMergesAsAnOrderedSetDoes) {
+    const std::u16string alphabets[] = {
+        u"ab",
+        std::u16string{u'\x0001', u'\x7FFF', u'\x8000', u'\xFFFF', u'\xD800', u'\xDC00'},
+        u"C:\\Data0123456789 ",
+    };
+    std::mt19937 random(2024);
+    for (const std::u16string& alphabet : alphabets) {
+        for (const std::size_t count : {0, 1, 2, 31, 32, 33, 1000, 20000}) {
+            SCOPED_TRACE(std::to_string(alphabet.size()) + " units, " + std::to_string(count) + " paths");
+            std::uniform_int_distribution<std::size_t> length(1, 40), unit(0, alphabet.size() - 1);
+            std::vector<std::u16string> paths;
+            for (std::size_t i = 0; i < count; ++i) {
+                // A shared start of any length makes the keys tie far into the paths.
+                std::u16string path = i % 3 == 0 && !paths.empty() ? paths[i / 2].substr(0, length(random)) : u"";
+                for (std::size_t n = length(random); n > 0; --n) path += alphabet[unit(random)];
+                paths.push_back(path);
+                if (i % 7 == 0) paths.push_back(path);
+            }
+            std::vector<std::u16string_view> views(paths.begin(), paths.end());
+            sort_distinct(views);
+            const std::set<std::u16string> expected(paths.begin(), paths.end());
+            EXPECT_EQ(std::vector<std::u16string>(views.begin(), views.end()),
+                      std::vector<std::u16string>(expected.begin(), expected.end()));
+        }
+    }
+}
+
+TEST(PathOrder, ListsOfNumberedPathsInEitherOrder) {
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 5000; ++i) {
+        std::string path = "C:\\Data\\Project " + std::to_string(i) + "\\";
+        paths.emplace_back(path.begin(), path.end());
+    }
+    const std::set<std::u16string> expected(paths.begin(), paths.end());
+    for (const bool reversed : {false, true}) {
+        std::vector<std::u16string_view> views(paths.begin(), paths.end());
+        if (reversed) std::reverse(views.begin(), views.end());
+        sort_distinct(views);
+        EXPECT_EQ(std::vector<std::u16string>(views.begin(), views.end()),
+                  std::vector<std::u16string>(expected.begin(), expected.end()));
+    }
 }
 
 }  // namespace

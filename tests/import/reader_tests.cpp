@@ -440,7 +440,10 @@ TEST_F(SectionReader, MemoryRunningOutDropsValuesWhole) {
     armed = false;
 }
 
-TEST_F(SectionReader, NoMemoryAtAllStoresTheRecordAsLoaded) {
+// With no memory from the runtime heap, every list keeps its loaded block (none of them can be
+// replaced without one), while a number or word in ASCII, converted without a block of its own,
+// is still read; nothing else of the record changes.
+TEST_F(SectionReader, NoRuntimeHeapKeepsTheListsAsLoaded) {
     const auto loaded_fill = korvel_double::current().fill;
     korvel_double::current().fill = [loaded_fill](cloudscan_settings& record, uint8_t flag) {
         loaded_fill(record, flag);
@@ -450,10 +453,16 @@ TEST_F(SectionReader, NoMemoryAtAllStoresTheRecordAsLoaded) {
                              "<remediation><on_error>block</on_error></remediation>"
                              "<submit_by_extensions><custom_extensions>exe</custom_extensions></submit_by_extensions>"
                              "<exceptions><trusted_sources>" +
-                             trusted_entry("t", "New", "CN New") + "</trusted_sources></exceptions>"),
+                             trusted_entry("t", "New", "CN New") + "</trusted_sources>"
+                             "<folders><folder>C:\\F1</folder></folders><files><file>C:\\f1</file></files>"
+                             "</exceptions>"),
               0);
     platform::set_fault_hook(nullptr);
-    expect_same_scalars(stored().record, loaded_record());
+    cloudscan_settings expected = loaded_record();
+    expected.detect_level = 21;
+    expected.type = 1;
+    expected.on_error = 1;
+    expect_same_scalars(stored().record, expected);
     expect_loaded_lists(stored());
 }
 

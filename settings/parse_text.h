@@ -1,0 +1,18 @@
+// How the module hands a text to TinyXML's parser, for the load and the reload check alike.
+#pragma once
+
+#include <tinyxml.h>
+
+#include <cstddef>
+
+// In UTF-8 mode the parser steps over a lead byte's whole sequence, so a text that ends inside one
+// is read up to three bytes past its NUL: this many NULs behind every parsed text keep each such
+// step inside the buffer.
+constexpr std::size_t utf8_sequence_padding = 4;
+
+// Nothing the module does reads the row and column TinyXML records for every node, and keeping
+// them costs a third of the parse: a tab size of 0 turns the recording off.
+inline void parse_without_positions(TiXmlDocument& document, const char* text) {
+    document.SetTabSize(0);
+    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+}

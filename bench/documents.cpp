@@ -147,7 +147,7 @@ std::vector<construct_document> construct_documents(std::size_t bytes) {
         {"nested elements", root("<a><b><c>1</c></b></a>")},
         {"long names", root("<" + std::string(2000, 'n') + "/>")},
         {"attributes, the most allowed on each element", root(full_tag)},
-        {"attributes, one element with all of them (refused)", bomb},
+        {"attributes, all on one element (refused)", bomb},
         {"long attribute values", root("<a v=\"" + std::string(60000, 'v') + "\"/>")},
         {"text", root("<t>" + repeated(letters, 16) + "</t>")},
         {"text, white space runs", root("<t>" + repeated("x" + std::string(60, ' '), 16) + "</t>\n")},
@@ -157,8 +157,10 @@ std::vector<construct_document> construct_documents(std::size_t bytes) {
         {"CDATA", root("<t><![CDATA[" + repeated(letters, 16) + "]]></t>")},
         {"comments", root("<!-- " + repeated(letters, 2) + " -->")},
         {"processing instructions", root("<?pi " + repeated(letters, 2) + " ?>")},
-        {"500 levels deep, repeated", root(deep)},
-        {"elements 500 levels deep",
+        {"100 levels deep, repeated", root(repeated("<d>", 100) + "x" + repeated("</d>", 100))},
+        {"500 levels deep, repeated (refused)", root(deep)},
+        {"elements 30 levels deep", repeated("<d>", 29) + repeated("<a/>", bytes / 4) + repeated("</d>", 29)},
+        {"elements 500 levels deep (refused)",
          repeated("<d>", max_element_depth - 1) + repeated("<a/>", bytes / 4) + repeated("</d>", max_element_depth - 1)},
     };
     return documents;

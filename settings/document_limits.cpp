@@ -1,16 +1,18 @@
 // The scan reads the text the way TinyXML 2.6.2's parser does, one construct at a time, but in a
 // loop with counters instead of recursion. It must never see an element start or end where the
 // parser does not: a start too many only makes the scan stricter, an end too many would let a
-// deep document through; and it must count every attribute the parser would create. So every
-// construct that can hide a '<', a '>' or a quote from the parser is skipped exactly as the parser
-// skips it: comments, CDATA sections, declarations with their quoted values, other "<!" and "<?"
-// constructs, quoted attribute values, character references (the parser's "&#...;" reaches to the
-// next ';' whatever lies between) and, once the document is UTF-8, multi-byte characters (a lead
-// byte takes the bytes after it, '<' and quotes included). Where the parser gives up on a broken
-// document the scan carries on: the load fails anyway, and carrying on can only find more.
+// deep document through; it must count every attribute the parser would create, and every node
+// (counting a node too many, as it does for white space between markup, only makes it stricter).
+// So every construct that can hide a '<', a '>' or a quote from the parser is skipped exactly as
+// the parser skips it: comments, CDATA sections, declarations with their quoted values, other "<!"
+// and "<?" constructs, quoted attribute values, character references (the parser's "&#...;"
+// reaches to the next ';' whatever lies between) and, once the document is UTF-8, multi-byte
+// characters (a lead byte takes the bytes after it, '<' and quotes included). Where the parser
+// gives up on a broken document the scan carries on: the load fails anyway, and carrying on can
+// only find more.
 //
 // The scan runs before every load, so runs of bytes that hold no markup (white space, text,
-// attribute values, comments, CDATA sections) are crossed sixteen bytes at a time.
+// attribute values, comments, CDATA sections) are crossed 16 or 32 bytes at a time.
 #include "settings/document_limits.h"
 
 #include <algorithm>

@@ -9,12 +9,11 @@
 #include "import/section_reader.h"
 #include "module/korvel.h"
 #include "module/log_handle.h"
+#include "settings/settings_key.h"
 #include "settings/vocabulary.h"
 
 namespace {
 
-// Below HKEY_LOCAL_MACHINE: the product's key and the cloud-scan feature's key under it.
-constexpr char16_t settings_key_path[] = u"software\\Halvex\\Orvane" u"\\OV_CLOUDSCAN";
 // The registry value that carries the section's "enabled" switch.
 constexpr char16_t enabled_value_name[] = u"enabled";
 
@@ -54,8 +53,8 @@ int commit_failure(const char16_t* format, const char16_t* name) {
 int commit_cloudscan_section(const TiXmlElement& section) {
     CRegistry registry;
     // Without the key nothing is read, written or stored.
-    if (!registry.OpenKey(settings_key_path) && !registry.CreateKey(settings_key_path))
-        return commit_failure(key_failure_format, settings_key_path);
+    if (!registry.OpenKey(settings_key::path) && !registry.CreateKey(settings_key::path))
+        return commit_failure(key_failure_format, settings_key::path);
 
     const bool enabled_refused = !write_enabled_switch(section, registry);
     // The rest of the section is committed all the same; the import still reports the switch.

@@ -15,6 +15,7 @@
 #include "settings/document_limits.h"
 #include "settings/parse_text.h"
 #include "settings/reload_check.h"
+#include "settings/settings_key.h"
 
 namespace cli {
 namespace {
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 
 // The export's path buffer: 260 bytes of path and its NUL.
 constexpr int export_path_bytes = 260;
-
-// The key the import opens for writing, below HKEY_LOCAL_MACHINE.
-constexpr char16_t settings_key[] = u"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
-constexpr char settings_key_name[] = "HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane\\OV_CLOUDSCAN";
 
 // The path as the module opens it, converted as the module converts it; nothing, with `cause`
 // set, when the module refuses it.
@@ -118,13 +115,13 @@ std::string save_cause(const std::string& file, const fs::file_status& status,
 // What keeps the import from opening the settings key for writing. Opening changes nothing.
 std::string settings_key_cause(const std::string& registry_file) {
     HKEY key = nullptr;
-    const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key,
+    const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key::path,
                                                   platform::key_read | platform::key_write, &key);
     if (status == platform::status::success) {
         platform::reg_close_key(key);
         return {};
     }
-    const std::string key_name = std::string("the registry key ") + settings_key_name;
+    const std::string key_name = std::string("the registry key ") + settings_key::full_name;
     if (status == platform::status::not_found) return key_name + " could neither be opened nor created";
     if (status != platform::status::access_denied) {
         return key_name + " could not be opened for writing (status " + std::to_string(status) +

@@ -5,6 +5,7 @@
 
 #include "host/cli/json_text.h"
 #include "host/cli/settings_difference.h"
+#include "settings/settings_key.h"
 
 namespace cli {
 namespace {
@@ -146,8 +147,7 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     const std::string left_alone =
         "(dry run: " +
         (registry_file.empty()
-             ? std::string("the registry key HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane"
-                           "\\OV_CLOUDSCAN")
+             ? std::string("the registry key ") + settings_key::full_name
              : "the registry file " + registry_file) +
         " is left as it was)";
     if (changes.empty()) {

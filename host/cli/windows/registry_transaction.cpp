@@ -12,17 +12,17 @@
 
 #include "host/cli/windows/registry_copy.h"
 #include "host/cli/registry_file.h"
+#include "settings/settings_key.h"
 
 namespace cli {
 namespace {
 
 // The product's key, which the copy holds, and the settings key below it that the import opens.
-constexpr const wchar_t* product_key = L"software\\Halvex\\Orvane";
-constexpr const wchar_t* settings_sub_key = L"OV_CLOUDSCAN";
-constexpr const wchar_t* settings_key = L"software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+constexpr const wchar_t* product_key = L"" CLOUDSCAN_PRODUCT_KEY;
+constexpr const wchar_t* settings_sub_key = L"" CLOUDSCAN_SETTINGS_SUB_KEY;
+constexpr const wchar_t* settings_key = L"" CLOUDSCAN_SETTINGS_KEY;
 const std::string local_machine_name = "HKEY_LOCAL_MACHINE";
-const std::string settings_key_name =
-    local_machine_name + "\\software\\Halvex\\Orvane\\OV_CLOUDSCAN";
+const std::string settings_key_name = settings_key::full_name;
 
 // The module opens and creates the settings key with these rights.
 constexpr REGSAM import_access = KEY_READ | KEY_WRITE;

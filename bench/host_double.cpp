@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "platform/heap.h"
 #include "tests/support/record_blocks.h"
 

@@ -1,13 +1,13 @@
-// The export: the root's cloudscan child of an existing configuration file is replaced by a
-// section built from the current settings, and the file is saved in place.
+// The export operation (export/export_document.h).
+#include "export/export_document.h"
+
 #include <tinyxml.h>
 
 #include <cstring>
 
 #include "export/section_writer.h"
-#include "module/korvel.h"
-#include "module/log_handle.h"
-#include "module/operations.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "settings/config_document.h"

@@ -8,7 +8,7 @@
 
 #include "export/element_builders.h"
 #include "export/wide_text.h"
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "settings/record.h"
 #include "settings/vocabulary.h"
 

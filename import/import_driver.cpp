@@ -1,4 +1,4 @@
-// The import operation: load the document, judge its version, find the section and commit it.
+// The import operation (import/import_driver.h).
 #include "import/import_driver.h"
 
 #include <tinyxml.h>
@@ -8,9 +8,8 @@
 
 #include "import/element_text.h"
 #include "import/registry_commit.h"
-#include "module/korvel.h"
-#include "module/log_handle.h"
-#include "module/operations.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
 #include "platform/codepage.h"
 #include "settings/config_document.h"
 #include "settings/vocabulary.h"

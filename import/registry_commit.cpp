@@ -7,8 +7,8 @@
 #include "import/element_lookup.h"
 #include "import/registry_key.h"
 #include "import/section_reader.h"
-#include "module/korvel.h"
-#include "module/log_handle.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
 #include "settings/settings_key.h"
 #include "settings/vocabulary.h"
 

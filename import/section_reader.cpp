@@ -16,7 +16,7 @@
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
 #include "import/path_order.h"
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "platform/crt.h"
 #include "settings/vocabulary.h"
 

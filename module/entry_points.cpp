@@ -2,9 +2,10 @@
 // operation's status. option_text and context_text are accepted and have no effect.
 #include "module/entry_points.h"
 
-#include "module/korvel.h"
-#include "module/log_handle.h"
-#include "module/operations.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
+#include "export/export_document.h"
+#include "import/import_driver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/cli/utf16.h"
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"

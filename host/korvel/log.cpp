@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "platform/codepage.h"
 
 namespace {

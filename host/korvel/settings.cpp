@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/korvel/registry_values.h"
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/section.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "module/entry_points.h"
-#include "module/operations.h"
+#include "export/export_document.h"
 #include "platform/faults.h"
 #include "settings/document_limits.h"
 #include "tests/export/export_support.h"

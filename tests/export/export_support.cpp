@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "module/operations.h"
+#include "export/export_document.h"
 #include "platform/codepage.h"
 #include "settings/vocabulary.h"
 #include "tests/support/korvel_double.h"

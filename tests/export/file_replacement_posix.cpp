@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "module/operations.h"
+#include "export/export_document.h"
 #include "platform/faults.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"

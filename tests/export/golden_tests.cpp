@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/operations.h"
+#include "export/export_document.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "module/entry_points.h"
-#include "module/log_handle.h"
-#include "module/operations.h"
+#include "settings/log_handle.h"
+#include "export/export_document.h"
+#include "import/import_driver.h"
 #include "tests/support/korvel_double.h"
 
 namespace {

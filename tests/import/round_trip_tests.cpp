@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "module/entry_points.h"
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
 #include "settings/multi_string.h"

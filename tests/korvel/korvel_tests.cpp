@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
 #include "tests/support/record_blocks.h"

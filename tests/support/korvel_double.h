@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "tests/support/record_blocks.h"
 
 namespace korvel_double {

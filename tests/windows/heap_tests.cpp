@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 #include "tests/windows/windows_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "module/log_handle.h"
+#include "settings/log_handle.h"
 
-#include "module/korvel.h"
+#include "settings/korvel.h"
 
 namespace {
 void* log_handle = nullptr;

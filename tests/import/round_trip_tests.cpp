@@ -83,8 +83,9 @@ void store(const settings& wanted) {
 
 // The settings the host library fills in: flag 0 the current ones, flag 1 the product's defaults.
 settings filled(uint8_t flag) {
-    cloudscan_settings record{};
-    cfg_get_cloudscan_settings(&record, flag);
+    korvel_record owner;
+    const cloudscan_settings& record = owner.get();
+    cfg_get_cloudscan_settings(&owner.get(), flag);
     settings found;
     found.enabled = record.enabled;
     for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
@@ -94,7 +95,6 @@ settings filled(uint8_t flag) {
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
         found.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
                                            name_field_text(record.trusted_sources[i].common_name));
-    cfg_free_cloudscan_settings(&record);
     return found;
 }
 

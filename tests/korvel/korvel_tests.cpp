@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/korvel.h"
+#include "settings/name_field.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
 #include "tests/support/record_blocks.h"
@@ -102,10 +103,8 @@ protected:
                     ("korvel-test-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(directory);
         start_from_an_empty_registry(directory / "registry.txt");
-        std::memset(&record, 0, sizeof record);
     }
     void TearDown() override {
-        cfg_free_cloudscan_settings(&record);
         if (key != nullptr) platform::reg_close_key(key);
         std::error_code ignored;
         std::filesystem::remove_all(directory, ignored);
@@ -134,7 +133,8 @@ protected:
     }
 
     std::filesystem::path directory;
-    cloudscan_settings record{};
+    korvel_record owner;  // released through the host library after each test
+    cloudscan_settings& record = owner.get();
     HKEY key = nullptr;
 };
 
@@ -188,10 +188,10 @@ TEST_F(Korvel, EveryFieldListAndTrustedSourceSurvivesSetThenGet) {
     EXPECT_EQ(record_blocks::read_multi_string(record.files), files);
     EXPECT_EQ(record_blocks::read_multi_string(record.folders), folders);
     ASSERT_EQ(record.trusted_source_count, 2u);
-    EXPECT_EQ(std::u16string(record.trusted_sources[0].display_name), u"Vendor, Inc.");
-    EXPECT_EQ(std::u16string(record.trusted_sources[0].common_name), u"CN=Vendor");
-    EXPECT_EQ(std::u16string(record.trusted_sources[1].display_name), longest);
-    EXPECT_EQ(std::u16string(record.trusted_sources[1].common_name), longest);
+    EXPECT_EQ(name_field_text(record.trusted_sources[0].display_name), u"Vendor, Inc.");
+    EXPECT_EQ(name_field_text(record.trusted_sources[0].common_name), u"CN=Vendor");
+    EXPECT_EQ(name_field_text(record.trusted_sources[1].display_name), longest);
+    EXPECT_EQ(name_field_text(record.trusted_sources[1].common_name), longest);
     expect_reserved_painted(record);
     cfg_free_cloudscan_settings(&stored);
 }
@@ -258,17 +258,15 @@ settings_view view_of(const cloudscan_settings& record) {
     view.files = record_blocks::read_multi_string(record.files);
     view.folders = record_blocks::read_multi_string(record.folders);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
-        view.trusted_sources.emplace_back(record.trusted_sources[i].display_name,
-                                          record.trusted_sources[i].common_name);
+        view.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
+                                          name_field_text(record.trusted_sources[i].common_name));
     return view;
 }
 
 settings_view product_defaults() {
-    cloudscan_settings record{};
-    EXPECT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
-    const settings_view defaults = view_of(record);
-    cfg_free_cloudscan_settings(&record);
-    return defaults;
+    korvel_record record;
+    EXPECT_EQ(cfg_get_cloudscan_settings(&record.get(), 1), 0);
+    return view_of(record.get());
 }
 
 // A value never stored reads as its default whether flag 0 comes alone (import, show) or after

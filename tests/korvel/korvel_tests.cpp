@@ -37,19 +37,8 @@ void start_from_an_empty_registry(const std::filesystem::path& file) {
 
 using strings = std::vector<std::u16string>;
 
-struct source {
-    std::u16string display;
-    std::u16string common;
-};
-
-trusted_source_entry* make_sources(const std::vector<source>& sources) {
-    auto* entries = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(sources.size() + 1, sizeof(trusted_source_entry)));
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::memcpy(entries[i].display_name, sources[i].display.data(), sources[i].display.size() * 2);
-        std::memcpy(entries[i].common_name, sources[i].common.data(), sources[i].common.size() * 2);
-    }
-    return entries;
+trusted_source_entry* make_sources(const std::vector<std::pair<std::u16string, std::u16string>>& sources) {
+    return record_blocks::make_trusted_sources(sources);
 }
 
 // The reserved stretches, which the library never reads or writes.

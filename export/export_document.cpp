@@ -16,68 +16,64 @@
 
 namespace {
 
-// The ANSI path buffer: 260 usable bytes and a NUL that is always there.
-constexpr int path_buffer_bytes = 261;
+// The export opens a path of at most 260 bytes and its NUL in the ANSI code page.
+constexpr std::size_t path_byte_limit = 261;
 
 constexpr char16_t load_failed[] = u"Cannot load file\n";
 constexpr char16_t save_failed[] = u"Failed to create config file (%s)\n";
 
+int load_failure() {
+    log_debug(module_log_handle(), load_failed);
+    return -1;
+}
+
+int save_failure(const char16_t* config_path) {
+    log_debug_fmt(module_log_handle(), save_failed, config_path);
+    return -1;
+}
+
+// Only the first direct child named cloudscan goes; a legacy-placed section stays.
+void remove_first_section(TiXmlElement& root) {
+    for (TiXmlNode* child = root.IterateChildren(nullptr); child != nullptr; child = root.IterateChildren(child)) {
+        if (std::strcmp(child->Value(), vocabulary::section.utf8) == 0) {
+            root.RemoveChild(child);
+            return;
+        }
+    }
+}
+
+// A new section, the root's last child, filled from the current settings.
+void append_fresh_section(TiXmlElement& root) {
+    const TiXmlElement fresh_section(vocabulary::section.utf8);
+    TiXmlNode* inserted = root.InsertEndChild(fresh_section);
+    TiXmlElement* section = inserted != nullptr ? inserted->ToElement() : nullptr;
+    if (section != nullptr) write_cloudscan_section(section);
+}
+
 }  // namespace
 
 int export_to_config_file(const char16_t* config_path) {
-    char path[path_buffer_bytes] = {};
-    bool inexact = false;
-    const int converted = platform::wide_to_multibyte(platform::code_page::ansi, config_path, -1,
-                                                      path, path_buffer_bytes, &inexact);
-    path[path_buffer_bytes - 1] = '\0';
     // A path that does not fit, or has no exact ANSI form, would name another file: nothing is
     // loaded, so it fails as a load does.
-    if (converted == 0 || inexact) {
-        log_debug(module_log_handle(), load_failed);
-        return -1;
-    }
+    platform::heap_block<char> path;
+    if (!platform::ansi_path(config_path, path_byte_limit, path)) return load_failure();
+    TiXmlDocument document(path != nullptr ? path.get() : "");
+    path.reset();
 
-    TiXmlDocument document(path);
     platform::loaded_file origin;  // the file loaded: the save replaces it and no other
-    if (!load_config_document(document, origin)) {
-        log_debug(module_log_handle(), load_failed);
-        return -1;
-    }
+    if (!load_config_document(document, origin)) return load_failure();
     // A document without a root (only a declaration or comments) has nowhere to put the section;
     // the file is left as it is.
     TiXmlElement* root = document.RootElement();
-    if (root == nullptr) {
-        log_debug(module_log_handle(), load_failed);
-        return -1;
-    }
+    if (root == nullptr) return load_failure();
 
-    // Only the first direct child named cloudscan goes; a legacy-placed section stays.
-    for (TiXmlNode* child = root->IterateChildren(nullptr); child != nullptr;
-         child = root->IterateChildren(child)) {
-        if (std::strcmp(child->Value(), vocabulary::section.utf8) == 0) {
-            root->RemoveChild(child);
-            break;
-        }
-    }
-
+    remove_first_section(*root);
     // The rest of the document must survive being printed, or the save would leave a file that no
     // longer loads; the section added below is the module's own and always does. Checked before
     // the section is built, so the check's cost does not grow with the settings.
-    if (!survives_saving(document)) {
-        log_debug_fmt(module_log_handle(), save_failed, config_path);
-        return -1;
-    }
+    if (!survives_saving(document)) return save_failure(config_path);
+    append_fresh_section(*root);
 
-    {
-        const TiXmlElement fresh_section(vocabulary::section.utf8);
-        TiXmlNode* inserted = root->InsertEndChild(fresh_section);
-        TiXmlElement* section = inserted != nullptr ? inserted->ToElement() : nullptr;
-        if (section != nullptr) write_cloudscan_section(section);
-    }
-
-    if (!save_config_document(document, origin)) {
-        log_debug_fmt(module_log_handle(), save_failed, config_path);
-        return -1;
-    }
+    if (!save_config_document(document, origin)) return save_failure(config_path);
     return 0;
 }

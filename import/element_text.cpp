@@ -17,11 +17,11 @@ bool is_ascii(const char* text, std::size_t length) {
 
 }  // namespace
 
-char16_t* utf8_to_wide(const char* text) {
+platform::heap_block<char16_t> utf8_to_wide(const char* text) {
     const int units = platform::multibyte_to_wide(platform::code_page::utf8, text, -1, nullptr, 0);
-    if (units <= 0) return static_cast<char16_t*>(platform::crt_calloc(1, sizeof(char16_t)));
-    auto* wide = static_cast<char16_t*>(platform::crt_calloc(static_cast<std::size_t>(units), sizeof(char16_t)));
-    if (wide != nullptr) platform::multibyte_to_wide(platform::code_page::utf8, text, -1, wide, units);
+    const std::size_t size = units > 0 ? static_cast<std::size_t>(units) : 1;
+    platform::heap_block<char16_t> wide(static_cast<char16_t*>(platform::crt_calloc(size, sizeof(char16_t))));
+    if (wide != nullptr && units > 0) platform::multibyte_to_wide(platform::code_page::utf8, text, -1, wide.get(), units);
     return wide;
 }
 
@@ -31,7 +31,7 @@ std::size_t write_utf8_as_wide(const char* text, std::size_t length, char16_t* o
         for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(text[i]);
         return length;
     }
-    const wide_block wide(utf8_to_wide(text));
+    const platform::heap_block<char16_t> wide = utf8_to_wide(text);
     if (wide == nullptr) throw std::bad_alloc();
     const std::size_t units = std::char_traits<char16_t>::length(wide.get());
     std::copy(wide.get(), wide.get() + units, out);

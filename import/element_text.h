@@ -2,16 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/heap.h"
 
-using wide_block = std::unique_ptr<char16_t[], platform::crt_block_deleter>;
-
 // A new NUL-terminated UTF-16 copy of a NUL-terminated UTF-8 text, on the runtime heap; a text
 // that converts to nothing gives a block holding one NUL. Null only when memory is exhausted.
-char16_t* utf8_to_wide(const char* text);
+platform::heap_block<char16_t> utf8_to_wide(const char* text);
 
 // Writes what utf8_to_wide gives for `text` (without its NUL) to `out`, which has room for a unit
 // per byte of the text (`length`, its strlen; no character takes fewer bytes than units), and

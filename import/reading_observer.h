@@ -8,24 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "import/path_normalisation.h"
+
 class TiXmlElement;
 class TiXmlNode;
 
 namespace section {
 struct element;
 }
-
-// What became of one folder or file item.
-enum class path_verdict {
-    kept,                // stored, in the form given beside the verdict
-    not_an_element,      // a node of the item's name that is no element: skipped
-    empty_folder,        // a folder item without text: skipped
-    blank,               // empty or blank characters only
-    empty_in_quotes,     // nothing left once the leading pair of double quotes is removed
-    leading_full_stop,   // begins with "."
-    parent_step,         // holds "..\"
-    rejected_character,  // holds one of / < > * ? " |
-};
 
 class reading_observer {
 public:

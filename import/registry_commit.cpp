@@ -2,15 +2,13 @@
 
 #include <tinyxml.h>
 
-#include <new>
+#include <optional>
 
-#include "import/element_lookup.h"
 #include "import/registry_key.h"
 #include "import/section_reader.h"
 #include "settings/korvel.h"
 #include "settings/log_handle.h"
 #include "settings/settings_key.h"
-#include "settings/vocabulary.h"
 
 namespace {
 
@@ -20,20 +18,6 @@ constexpr char16_t enabled_value_name[] = u"enabled";
 constexpr char16_t key_failure_format[] = u"Failed to open registry key (%s)\n";
 constexpr char16_t value_failure_format[] = u"Failed to write registry value (%s)\n";
 
-
-// Written whenever the first "enabled" child is an element: "1" gives 1, anything else 0.
-// False only when the registry refused the value.
-bool write_enabled_switch(const TiXmlElement& section, CRegistry& registry) {
-    const TiXmlElement* enabled = child_element(&section, vocabulary::enabled.utf8);
-    if (enabled == nullptr) return true;
-    uint32_t value = 0;
-    try {
-        read_element_flag(enabled, value);
-    } catch (const std::bad_alloc&) {
-        return true;  // its text could not be read: the switch is left as it is, like any field
-    }
-    return registry.SetDwordValue(enabled_value_name, value);
-}
 
 // The section merged over the current settings, handed to the host library and released. What
 // the store itself reports is the host library's business.
@@ -56,7 +40,10 @@ int commit_cloudscan_section(const TiXmlElement& section) {
     if (!registry.OpenKey(settings_key::path) && !registry.CreateKey(settings_key::path))
         return commit_failure(key_failure_format, settings_key::path);
 
-    const bool enabled_refused = !write_enabled_switch(section, registry);
+    // Written whenever the first "enabled" child is an element; false only when the registry
+    // refused the value.
+    const std::optional<uint32_t> enabled = read_enabled_switch(section);
+    const bool enabled_refused = enabled && !registry.SetDwordValue(enabled_value_name, *enabled);
     // The rest of the section is committed all the same; the import still reports the switch.
     store_settings(section, registry.CurrentKey());
     if (enabled_refused) return commit_failure(value_failure_format, enabled_value_name);

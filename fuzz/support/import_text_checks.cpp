@@ -5,6 +5,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/text_checks.h"
+#include "import/accepted_paths.h"
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
 #include "tests/hardening/support/settings_model.h"
@@ -51,7 +52,7 @@ bool all_of_class(const std::u16string& text, std::size_t from, bool hex) {
 }  // namespace
 
 std::u16string wide_from_utf8(const std::string& bytes) {
-    wide_block wide(utf8_to_wide(bytes.c_str()));
+    const platform::heap_block<char16_t> wide = utf8_to_wide(bytes.c_str());
     require(wide != nullptr, "utf8_to_wide gives a block");
     return std::u16string(wide.get());
 }
@@ -65,18 +66,21 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
         require(lowered[i] == (c >= u'A' && c <= u'Z' ? c + 32 : c), "lower_case_copy changes exactly A to Z");
     }
 
-    char16_t* block = reinterpret_cast<char16_t*>(1);
-    require(split_comma_list(&block, text.c_str()) == 0, "split_comma_list succeeds");
-    require(block_items(block) == comma_tokens(text), "split_comma_list keeps every non-empty item in order");
-    platform::crt_free(block);
+    const comma_list_result list = split_comma_list(text.c_str());
+    require(list.outcome == comma_list_outcome::done, "split_comma_list succeeds");
+    require(block_items(list.block.get()) == comma_tokens(text), "split_comma_list keeps every non-empty item in order");
 
-    std::set<std::u16string> accepted{u"Z:\\seed"};
-    accept_path(accepted, text);
+    accepted_paths accepted;
+    accept_path(accepted, u"Z:\\seed");
+    const path_form form = accept_path(accepted, text);
     std::u16string stored;
     const bool expected = hardening::accepted_form(text, stored);
     std::set<std::u16string> want{u"Z:\\seed"};
     if (expected) want.insert(stored);
-    require(accepted == want, "accept_path keeps exactly the documented form");
+    const std::vector<std::u16string_view>& got = accepted.sorted_distinct();
+    require(std::set<std::u16string>(got.begin(), got.end()) == want && got.size() == want.size(),
+            "accept_path keeps exactly the documented form");
+    require(form.kept() == expected, "accept_path's verdict says whether the path was kept");
 
     const uint32_t number = number_from_text(text.c_str());
     if (all_of_class(text, 0, false)) {
@@ -89,7 +93,7 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     }
 
     // Any bytes convert; the block ends at its first NUL.
-    wide_block wide(utf8_to_wide(bytes.c_str()));
+    const platform::heap_block<char16_t> wide = utf8_to_wide(bytes.c_str());
     require(wide != nullptr, "utf8_to_wide gives a block for any bytes");
     const std::size_t length = std::char_traits<char16_t>::length(wide.get());
     require(length <= std::strlen(bytes.c_str()), "utf8_to_wide gives at most a unit per byte");

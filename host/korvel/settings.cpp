@@ -14,6 +14,7 @@
 #include "host/korvel/registry_values.h"
 #include "settings/korvel.h"
 #include "settings/multi_string.h"
+#include "settings/name_field.h"
 #include "settings/section.h"
 
 namespace korvel {
@@ -36,10 +37,12 @@ const section::element& trusted_sources_element() {
     throw std::logic_error("the section describes no trusted sources");
 }
 
-// A name field up to its NUL, at most the 260 characters the field holds.
+// A name field up to its NUL; what is stored of it is at most the 260 characters a field holds
+// with its NUL.
 std::u16string name_of(const char16_t (&field)[trusted_source_name_units]) {
-    const char16_t* end = std::find(field, field + trusted_source_name_units - 1, u'\0');
-    return std::u16string(field, end);
+    std::u16string name = name_field_text(field);
+    if (name.size() > trusted_source_name_units - 1) name.resize(trusted_source_name_units - 1);
+    return name;
 }
 
 void put_name(char16_t (&field)[trusted_source_name_units], const std::u16string& name) {

@@ -1,13 +1,13 @@
-// The import's list helpers when the heap fails: split_comma_list answers -1 (no copy of the
-// text; the stored pointer untouched) and -2 (no block; null stored), multi_string_from_set null.
+// The import's list helpers when the heap fails: split_comma_list answers no_copy (no copy of the
+// text; nothing to store) and no_block (null to store), multi_string_from_set null.
 // (In a file of its own: the import's and the export's text headers each define the heap deleter.)
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
+#include <string_view>
+#include <vector>
 
 #include "import/path_normalisation.h"
-#include "import/section_reader.h"
+#include "import/accepted_paths.h"
 #include "tests/hardening/support/fault_injection.h"
 
 namespace {
@@ -17,30 +17,24 @@ using faults::allocator;
 TEST(AllocationFaultFallbacks, SplitCommaListReportsEachFailedAllocation) {
     struct case_row {
         std::size_t failing;  // which heap allocation fails
-        int result;
-        bool stored_null;
+        comma_list_outcome outcome;
     };
-    const case_row rows[] = {{1, -1, false}, {2, -2, true}};
+    const case_row rows[] = {{1, comma_list_outcome::no_copy}, {2, comma_list_outcome::no_block}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.failing);
-        char16_t sentinel = u'x';
-        char16_t* out = &sentinel;
         faults::arm(allocator::crt_heap, row.failing);
-        const int result = split_comma_list(&out, u"exe,dll");
+        const comma_list_result list = split_comma_list(u"exe,dll");
         faults::disarm();
         EXPECT_TRUE(faults::fired());
-        EXPECT_EQ(result, row.result);
-        EXPECT_EQ(out == nullptr, row.stored_null);
-        if (!row.stored_null) {
-            EXPECT_EQ(out, &sentinel);
-        }
+        EXPECT_EQ(list.outcome, row.outcome);
+        EXPECT_EQ(list.block, nullptr);
     }
 }
 
 TEST(AllocationFaultFallbacks, MultiStringFromSetGivesNullWhenTheHeapFails) {
-    const std::set<std::u16string> paths{u"C:\\a\\", u"C:\\b\\"};
+    const std::vector<std::u16string_view> paths{u"C:\\a\\", u"C:\\b\\"};
     faults::arm(allocator::crt_heap, 1);
-    char16_t* block = multi_string_from_set(paths);
+    const platform::heap_block<char16_t> block = multi_string_from_set(paths);
     faults::disarm();
     EXPECT_TRUE(faults::fired());
     EXPECT_EQ(block, nullptr);

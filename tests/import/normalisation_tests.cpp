@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -10,16 +11,26 @@
 
 #include "import/path_normalisation.h"
 #include "import/path_order.h"
+#include "import/accepted_paths.h"
 #include "import/section_reader.h"
 #include "platform/faults.h"
 #include "platform/heap.h"
 
-namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define CLOUDSCAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLOUDSCAN_ASAN 1
+#endif
+#endif
+#ifndef CLOUDSCAN_ASAN
+#define CLOUDSCAN_ASAN 0
+#endif
+#if CLOUDSCAN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
-struct block_owner {
-    char16_t* block = nullptr;
-    ~block_owner() { platform::crt_free(block); }
-};
+namespace {
 
 // A multi-string block read up to and including its final NUL.
 std::u16string block_units(const char16_t* block) {
@@ -70,10 +81,10 @@ void PrintTo(const split_case& c, std::ostream* os) { *os << '[' << narrow(c.tex
 class SplitCommaList : public ::testing::TestWithParam<split_case> {};
 
 TEST_P(SplitCommaList, GivesTheBlock) {
-    block_owner out;
-    ASSERT_EQ(split_comma_list(&out.block, GetParam().text), 0);
-    ASSERT_NE(out.block, nullptr);
-    EXPECT_EQ(block_units(out.block), GetParam().block);
+    const comma_list_result list = split_comma_list(GetParam().text);
+    ASSERT_EQ(list.outcome, comma_list_outcome::done);
+    ASSERT_NE(list.block, nullptr);
+    EXPECT_EQ(block_units(list.block.get()), GetParam().block);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,41 +97,48 @@ INSTANTIATE_TEST_SUITE_P(
                       split_case{u" exe , dll", std::u16string(u" exe \0 dll\0\0", 12)},
                       split_case{u"one", std::u16string(u"one\0\0", 5)}));
 
-TEST(SplitCommaListFailure, NullArgumentsStoreNothing) {
-    char16_t sentinel = u'x';
-    char16_t* out = &sentinel;
-    EXPECT_EQ(split_comma_list(&out, nullptr), -1);
-    EXPECT_EQ(out, &sentinel);
-    EXPECT_EQ(split_comma_list(nullptr, u"exe"), -1);
-}
-
-TEST(SplitCommaListFailure, NoWorkCopyStoresNothing) {
-    char16_t sentinel = u'x';
-    char16_t* out = &sentinel;
-    const FaultHookGuard guard(0);
-    EXPECT_EQ(split_comma_list(&out, u"exe,dll"), -1);
-    EXPECT_EQ(out, &sentinel);
-}
-
-TEST(SplitCommaListFailure, NoBlockStoresNull) {
-    char16_t sentinel = u'x';
-    char16_t* out = &sentinel;
-    const FaultHookGuard guard(1);  // the work copy, then not the block
-    EXPECT_EQ(split_comma_list(&out, u"exe,dll"), -2);
-    EXPECT_EQ(out, nullptr);
+// What the reader is to store: nothing without a work copy (the loaded list stays), null
+// without a block.
+TEST(SplitCommaListFailure, EachFailureSaysWhatIsStored) {
+    struct row {
+        const char* name;
+        const char16_t* text;
+        int allocations_that_succeed;  // -1: no fault
+        comma_list_outcome outcome;
+    };
+    const row rows[] = {
+        {"null text", nullptr, -1, comma_list_outcome::no_copy},
+        {"no work copy", u"exe,dll", 0, comma_list_outcome::no_copy},
+        {"no block", u"exe,dll", 1, comma_list_outcome::no_block},  // the work copy, then not the block
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::optional<FaultHookGuard> guard;
+        if (r.allocations_that_succeed >= 0) guard.emplace(r.allocations_that_succeed);
+        const comma_list_result list = split_comma_list(r.text);
+        EXPECT_EQ(list.outcome, r.outcome);
+        EXPECT_EQ(list.block, nullptr);
+    }
 }
 
 TEST(MultiStringFromSet, EmptySetGivesTwoNuls) {
-    block_owner out{multi_string_from_set({})};
-    ASSERT_NE(out.block, nullptr);
-    EXPECT_EQ(out.block[0], u'\0');
-    EXPECT_EQ(out.block[1], u'\0');
+    const platform::heap_block<char16_t> block = multi_string_from_set({});
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block.get()[0], u'\0');
+#if CLOUDSCAN_ASAN
+    // The second unit is read only once the sanitizer says it lies in the block: a block one unit
+    // short would otherwise be read past its end and pass on whatever lies there.
+    ASSERT_EQ(__asan_region_is_poisoned(block.get(), 2 * sizeof(char16_t)), nullptr) << "the block holds two units";
+    EXPECT_EQ(block.get()[1], u'\0');
+#else
+    GTEST_SKIP() << "only the address sanitizer knows the block's size";
+#endif
 }
 
-TEST(MultiStringFromSet, HoldsTheStringsInSetOrder) {
-    block_owner out{multi_string_from_set({u"b", u"C:\\a", u"B"})};
-    ASSERT_NE(out.block, nullptr);
-    EXPECT_EQ(block_units(out.block), std::u16string(u"B\0C:\\a\0b\0\0", 10));
+TEST(MultiStringFromSet, HoldsTheStringsInTheirOrder) {
+    const platform::heap_block<char16_t> block = multi_string_from_set({u"B", u"C:\\a", u"b"});
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block_units(block.get()), std::u16string(u"B\0C:\\a\0b\0\0", 10));
 }
 
 TEST(MultiStringFromSet, NullWhenTheBlockCannotBeHad) {
@@ -130,42 +148,60 @@ TEST(MultiStringFromSet, NullWhenTheBlockCannotBeHad) {
 
 struct path_case {
     std::u16string candidate;
-    std::u16string added;  // empty: dropped
+    path_verdict verdict;
+    std::u16string added;  // kept: the stored form
 };
 
 void PrintTo(const path_case& c, std::ostream* os) { *os << '[' << narrow(c.candidate) << ']'; }
 
+std::vector<std::u16string> stored_list(accepted_paths& accepted) {
+    const auto& paths = accepted.sorted_distinct();
+    return {paths.begin(), paths.end()};
+}
+
 class AcceptPath : public ::testing::TestWithParam<path_case> {};
 
-TEST_P(AcceptPath, AddsTheStoredFormOrDrops) {
-    std::set<std::u16string> accepted;
-    accept_path(accepted, GetParam().candidate);
-    if (GetParam().added.empty()) {
-        EXPECT_TRUE(accepted.empty());
+TEST_P(AcceptPath, AddsTheStoredFormOrSaysWhyNot) {
+    accepted_paths accepted;
+    const path_form form = accept_path(accepted, GetParam().candidate);
+    EXPECT_EQ(form.verdict, GetParam().verdict);
+    if (GetParam().verdict == path_verdict::kept) {
+        EXPECT_EQ(form.stored, GetParam().added);
+        EXPECT_EQ(stored_list(accepted), std::vector<std::u16string>{GetParam().added});
     } else {
-        EXPECT_EQ(accepted, std::set<std::u16string>{GetParam().added});
+        EXPECT_TRUE(stored_list(accepted).empty());
     }
 }
 
+constexpr path_verdict blank = path_verdict::blank, in_quotes = path_verdict::empty_in_quotes,
+                       full_stop = path_verdict::leading_full_stop, parent = path_verdict::parent_step,
+                       rejected = path_verdict::rejected_character, kept = path_verdict::kept;
+
 INSTANTIATE_TEST_SUITE_P(
     Drops, AcceptPath,
-    ::testing::Values(path_case{u"", u""}, path_case{u"  ", u""}, path_case{u"\t\n", u""},
-                      path_case{u"\r", u""}, path_case{u".\\temp", u""}, path_case{u"C:\\a\\..\\b", u""},
-                      path_case{u"..\\b", u""}, path_case{u"C:\\a/b", u""}, path_case{u"C:\\a*.tmp", u""},
-                      path_case{u"C:\\a?", u""}, path_case{u"C:\\x|y", u""}, path_case{u"C:\\a<b", u""},
-                      path_case{u"C:\\a>b", u""}, path_case{u"C:\\a\"b", u""}, path_case{u"\"", u""},
-                      path_case{u"\"\"", u""}, path_case{u"\".\\x\"", u""}, path_case{u" \"C:\\x\"", u""},
-                      path_case{u"\"C:\\a\\..\\b\"", u""}, path_case{u"\"C:\\a|b\"", u""}));
+    ::testing::Values(path_case{u"", blank, u""}, path_case{u"  ", blank, u""}, path_case{u"\t\n", blank, u""},
+                      path_case{u"\r", blank, u""}, path_case{u".\\temp", full_stop, u""},
+                      path_case{u".hidden", full_stop, u""}, path_case{u"C:\\a\\..\\b", parent, u""},
+                      path_case{u"..\\b", full_stop, u""}, path_case{u"C:\\a/b", rejected, u""},
+                      path_case{u"C:\\a*.tmp", rejected, u""}, path_case{u"C:\\a?", rejected, u""},
+                      path_case{u"C:\\x|y", rejected, u""}, path_case{u"C:\\a<b", rejected, u""},
+                      path_case{u"C:\\a>b", rejected, u""}, path_case{u"C:\\a\"b", rejected, u""},
+                      path_case{u"\"", in_quotes, u""}, path_case{u"\"\"", in_quotes, u""},
+                      path_case{u"\".\\x\"", full_stop, u""}, path_case{u" \"C:\\x\"", rejected, u""},
+                      path_case{u"\"C:\\a\\..\\b\"", parent, u""}, path_case{u"\"C:\\a|b\"", rejected, u""},
+                      path_case{u"C:\\a|b\\..\\c", parent, u""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Accepts, AcceptPath,
-    ::testing::Values(path_case{u"C:\\Program Files\\", u"C:\\Program Files\\"},
-                      path_case{u"C:\\a..b", u"C:\\a..b"}, path_case{u"\\\\server\\share\\", u"\\\\server\\share\\"},
-                      path_case{u" C:\\x", u" C:\\x"}, path_case{u"C:\\x \t", u"C:\\x \t"},
-                      path_case{u"\"C:\\x y\"", u"C:\\x y"}, path_case{u"\"C:\\x", u"C:\\x"},
-                      path_case{u"\"C:\\x\"tail", u"C:\\x"}, path_case{u"\"C:\\Data\"\\", u"C:\\Data"},
-                      path_case{u"\"C:\\x\"\"", u"C:\\x"}, path_case{u"C:a:b", u"C:a:b"},
-                      path_case{u"x.", u"x."}, path_case{u"C:\\\u00C4\\", u"C:\\\u00C4\\"}));
+    ::testing::Values(path_case{u"C:\\Program Files\\", kept, u"C:\\Program Files\\"},
+                      path_case{u"C:\\a..b", kept, u"C:\\a..b"},
+                      path_case{u"\\\\server\\share\\", kept, u"\\\\server\\share\\"},
+                      path_case{u" C:\\x", kept, u" C:\\x"}, path_case{u"C:\\x \t", kept, u"C:\\x \t"},
+                      path_case{u"\"C:\\x y\"", kept, u"C:\\x y"}, path_case{u"\"C:\\x", kept, u"C:\\x"},
+                      path_case{u"\"C:\\x\"tail", kept, u"C:\\x"}, path_case{u"\"C:\\Data\"\\", kept, u"C:\\Data"},
+                      path_case{u"\"C:\\x\"\"", kept, u"C:\\x"}, path_case{u"C:a:b", kept, u"C:a:b"},
+                      path_case{u"x.", kept, u"x."}, path_case{u"x.hidden", kept, u"x.hidden"},
+                      path_case{u"C:\\\u00C4\\", kept, u"C:\\\u00C4\\"}));
 
 // Long paths are checked eight units at a time: a rejected character or the parent step drops the
 // path wherever it stands, across those groups too, and dots that make no parent step do not.
@@ -177,30 +213,52 @@ TEST(AcceptPath, FindsTheRejectedCharactersAndTheParentStepAnywhereInALongPath) 
             return u"C:\\" + filler.substr(0, at) + std::u16string(piece) + filler.substr(at);
         };
         for (const char16_t* bad : {u"/", u"<", u">", u"*", u"?", u"\"", u"|", u"..\\"}) {
-            std::set<std::u16string> accepted;
+            accepted_paths accepted;
             accept_path(accepted, with(bad));
-            EXPECT_TRUE(accepted.empty()) << narrow(with(bad));
+            EXPECT_TRUE(stored_list(accepted).empty()) << narrow(with(bad));
         }
         for (const char16_t* harmless : {u".", u"..x", u".x.x", u".\\"}) {
-            std::set<std::u16string> accepted;
+            accepted_paths accepted;
             accept_path(accepted, with(harmless));
-            EXPECT_EQ(accepted, std::set<std::u16string>{with(harmless)});
+            EXPECT_EQ(stored_list(accepted), std::vector<std::u16string>{with(harmless)});
         }
     }
 }
 
+// The set's stored list, whether a candidate stands in the set's own space (as the reader writes
+// it) or elsewhere, and across many of the set's blocks.
 TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
-    std::set<std::u16string> accepted;
+    accepted_paths accepted;
     accept_path(accepted, u"C:\\x");
     accept_path(accepted, u"\"C:\\x\"");
-    EXPECT_EQ(accepted, std::set<std::u16string>{u"C:\\x"});
+    EXPECT_EQ(stored_list(accepted), std::vector<std::u16string>{u"C:\\x"});
 
     accept_path(accepted, u"C:\\b");
     accept_path(accepted, u"C:\\B");
-    accept_path(accepted, u"C:\\a");
+    const std::u16string_view in_place = u"\"C:\\a\"";
+    char16_t* space = accepted.candidate_space(in_place.size());
+    std::copy(in_place.begin(), in_place.end(), space);
+    accept_path(accepted, {space, in_place.size()});
     accept_path(accepted, u"c:\\x");
-    EXPECT_EQ(std::vector<std::u16string>(accepted.begin(), accepted.end()),
-              (std::vector<std::u16string>{u"C:\\B", u"C:\\a", u"C:\\b", u"C:\\x", u"c:\\x"}));
+    EXPECT_EQ(stored_list(accepted), (std::vector<std::u16string>{u"C:\\B", u"C:\\a", u"C:\\b", u"C:\\x", u"c:\\x"}));
+
+    accepted.clear();
+    EXPECT_TRUE(stored_list(accepted).empty());
+    std::set<std::u16string> expected;
+    const std::u16string long_tail(3000, u'x');
+    for (int i = 0; i < 200; ++i) {
+        std::u16string path = u"C:\\" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + long_tail +
+                              std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        if (i % 2 == 0) {
+            char16_t* units = accepted.candidate_space(path.size() + 1);
+            std::copy(path.begin(), path.end(), units);
+            accept_path(accepted, {units, path.size()});
+        } else {
+            accept_path(accepted, path);
+        }
+        expected.insert(path);
+    }
+    EXPECT_EQ(stored_list(accepted), std::vector<std::u16string>(expected.begin(), expected.end()));
 }
 
 // The stored order of a path list is an ordered set's: lists of random paths over small alphabets

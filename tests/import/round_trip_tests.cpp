@@ -17,6 +17,7 @@
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "tests/import/registry_file.h"
+#include "tests/support/record_blocks.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -66,13 +67,7 @@ void store(const settings& wanted) {
     record.files = make_multi_string_block(wanted.files).release();
     record.folders = make_multi_string_block(wanted.folders).release();
     record.trusted_source_count = static_cast<uint32_t>(wanted.trusted_sources.size());
-    record.trusted_sources = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(wanted.trusted_sources.size() + 1, sizeof(trusted_source_entry)));
-    for (std::size_t i = 0; i < wanted.trusted_sources.size(); ++i) {
-        const auto& [display, common] = wanted.trusted_sources[i];
-        std::memcpy(record.trusted_sources[i].display_name, display.data(), display.size() * sizeof(char16_t));
-        std::memcpy(record.trusted_sources[i].common_name, common.data(), common.size() * sizeof(char16_t));
-    }
+    record.trusted_sources = record_blocks::make_trusted_sources(wanted.trusted_sources);
     const HKEY key = settings_key_handle();
     EXPECT_EQ(cfg_set_cloudscan_settings_to_key(key, &record), 0);
     EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &wanted.enabled, sizeof wanted.enabled),
@@ -83,8 +78,9 @@ void store(const settings& wanted) {
 
 // The settings the host library fills in: flag 0 the current ones, flag 1 the product's defaults.
 settings filled(uint8_t flag) {
-    cloudscan_settings record{};
-    cfg_get_cloudscan_settings(&record, flag);
+    korvel_record owner;
+    const cloudscan_settings& record = owner.get();
+    cfg_get_cloudscan_settings(&owner.get(), flag);
     settings found;
     found.enabled = record.enabled;
     for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
@@ -94,7 +90,6 @@ settings filled(uint8_t flag) {
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
         found.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
                                            name_field_text(record.trusted_sources[i].common_name));
-    cfg_free_cloudscan_settings(&record);
     return found;
 }
 

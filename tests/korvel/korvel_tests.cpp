@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "settings/korvel.h"
+#include "settings/name_field.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
 #include "tests/support/record_blocks.h"
@@ -36,19 +38,8 @@ void start_from_an_empty_registry(const std::filesystem::path& file) {
 
 using strings = std::vector<std::u16string>;
 
-struct source {
-    std::u16string display;
-    std::u16string common;
-};
-
-trusted_source_entry* make_sources(const std::vector<source>& sources) {
-    auto* entries = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(sources.size() + 1, sizeof(trusted_source_entry)));
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::memcpy(entries[i].display_name, sources[i].display.data(), sources[i].display.size() * 2);
-        std::memcpy(entries[i].common_name, sources[i].common.data(), sources[i].common.size() * 2);
-    }
-    return entries;
+trusted_source_entry* make_sources(const std::vector<std::pair<std::u16string, std::u16string>>& sources) {
+    return record_blocks::make_trusted_sources(sources);
 }
 
 // The reserved stretches, which the library never reads or writes.
@@ -102,10 +93,8 @@ protected:
                     ("korvel-test-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(directory);
         start_from_an_empty_registry(directory / "registry.txt");
-        std::memset(&record, 0, sizeof record);
     }
     void TearDown() override {
-        cfg_free_cloudscan_settings(&record);
         if (key != nullptr) platform::reg_close_key(key);
         std::error_code ignored;
         std::filesystem::remove_all(directory, ignored);
@@ -134,7 +123,8 @@ protected:
     }
 
     std::filesystem::path directory;
-    cloudscan_settings record{};
+    korvel_record owner;  // released through the host library after each test
+    cloudscan_settings& record = owner.get();
     HKEY key = nullptr;
 };
 
@@ -188,10 +178,10 @@ TEST_F(Korvel, EveryFieldListAndTrustedSourceSurvivesSetThenGet) {
     EXPECT_EQ(record_blocks::read_multi_string(record.files), files);
     EXPECT_EQ(record_blocks::read_multi_string(record.folders), folders);
     ASSERT_EQ(record.trusted_source_count, 2u);
-    EXPECT_EQ(std::u16string(record.trusted_sources[0].display_name), u"Vendor, Inc.");
-    EXPECT_EQ(std::u16string(record.trusted_sources[0].common_name), u"CN=Vendor");
-    EXPECT_EQ(std::u16string(record.trusted_sources[1].display_name), longest);
-    EXPECT_EQ(std::u16string(record.trusted_sources[1].common_name), longest);
+    EXPECT_EQ(name_field_text(record.trusted_sources[0].display_name), u"Vendor, Inc.");
+    EXPECT_EQ(name_field_text(record.trusted_sources[0].common_name), u"CN=Vendor");
+    EXPECT_EQ(name_field_text(record.trusted_sources[1].display_name), longest);
+    EXPECT_EQ(name_field_text(record.trusted_sources[1].common_name), longest);
     expect_reserved_painted(record);
     cfg_free_cloudscan_settings(&stored);
 }
@@ -258,17 +248,15 @@ settings_view view_of(const cloudscan_settings& record) {
     view.files = record_blocks::read_multi_string(record.files);
     view.folders = record_blocks::read_multi_string(record.folders);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i)
-        view.trusted_sources.emplace_back(record.trusted_sources[i].display_name,
-                                          record.trusted_sources[i].common_name);
+        view.trusted_sources.emplace_back(name_field_text(record.trusted_sources[i].display_name),
+                                          name_field_text(record.trusted_sources[i].common_name));
     return view;
 }
 
 settings_view product_defaults() {
-    cloudscan_settings record{};
-    EXPECT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
-    const settings_view defaults = view_of(record);
-    cfg_free_cloudscan_settings(&record);
-    return defaults;
+    korvel_record record;
+    EXPECT_EQ(cfg_get_cloudscan_settings(&record.get(), 1), 0);
+    return view_of(record.get());
 }
 
 // A value never stored reads as its default whether flag 0 comes alone (import, show) or after
@@ -280,23 +268,25 @@ TEST_F(Korvel, FlagZeroReadsTheDefaultOfEveryValueNeverStored) {
     partly_stored.numbers[0] = 9;  // detect_level
     partly_stored.folders = {u"D:\\data"};
     partly_stored.trusted_sources = {{u"Name", u"CN=Name"}};
-    enum class registry_holds { nothing, an_empty_settings_key, a_partial_imports_values };
+    // Each row adds to what the one before left in the registry.
     const struct {
-        registry_holds holds;
+        const char* registry_holds;
+        std::function<void()> prepare;
         const settings_view& expected;
     } rows[] = {
-        {registry_holds::nothing, defaults},
-        {registry_holds::an_empty_settings_key, defaults},
-        {registry_holds::a_partial_imports_values, partly_stored},
+        {"nothing", [] {}, defaults},
+        {"an empty settings key", [this] { settings_key(); }, defaults},
+        {"a partial import's values",
+         [this] {
+             store_dword(u"detect_level", 9);
+             store_units(u"folders", std::u16string(u"D:\\data\0\0", 9));
+             store_units(u"trusted_sources", std::u16string(u"Name\0CN=Name\0\0", 14));
+         },
+         partly_stored},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(static_cast<int>(row.holds));
-        if (row.holds == registry_holds::an_empty_settings_key) settings_key();
-        if (row.holds == registry_holds::a_partial_imports_values) {
-            store_dword(u"detect_level", 9);
-            store_units(u"folders", std::u16string(u"D:\\data\0\0", 9));
-            store_units(u"trusted_sources", std::u16string(u"Name\0CN=Name\0\0", 14));
-        }
+        SCOPED_TRACE(row.registry_holds);
+        row.prepare();
         for (const bool defaults_first : {false, true}) {
             SCOPED_TRACE(defaults_first ? "flag 1, then flag 0" : "flag 0 alone");
             cfg_free_cloudscan_settings(&record);

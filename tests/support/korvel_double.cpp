@@ -49,15 +49,7 @@ void set_call_hooks(void (*enter)(), void (*leave)()) {
 
 trusted_source_entry* make_trusted_sources(
     std::initializer_list<std::pair<std::u16string, std::u16string>> entries) {
-    auto* array = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(entries.size() == 0 ? 1 : entries.size(), sizeof(trusted_source_entry)));
-    std::size_t index = 0;
-    for (const auto& [display, common] : entries) {
-        std::memcpy(array[index].display_name, display.data(), display.size() * sizeof(char16_t));
-        std::memcpy(array[index].common_name, common.data(), common.size() * sizeof(char16_t));
-        ++index;
-    }
-    return array;
+    return record_blocks::make_trusted_sources({entries.begin(), entries.end()});
 }
 
 }  // namespace korvel_double

@@ -1,9 +1,11 @@
 #include "tests/support/record_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/heap.h"
 #include "settings/multi_string.h"
+#include "settings/section.h"
 
 namespace record_blocks {
 
@@ -13,13 +15,33 @@ char16_t* make_multi_string(const std::vector<std::u16string>& items) {
 
 std::vector<std::u16string> read_multi_string(const char16_t* block) { return multi_string_items(block); }
 
+namespace {
+
+void put_name(char16_t (&field)[trusted_source_name_units], const std::u16string& name) {
+    std::memcpy(field, name.data(), std::min(name.size(), trusted_source_name_units) * sizeof(char16_t));
+}
+
+}  // namespace
+
+trusted_source_entry* make_trusted_sources(const std::vector<std::pair<std::u16string, std::u16string>>& entries) {
+    auto* array = static_cast<trusted_source_entry*>(
+        platform::crt_calloc(entries.empty() ? 1 : entries.size(), sizeof(trusted_source_entry)));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        put_name(array[i].display_name, entries[i].first);
+        put_name(array[i].common_name, entries[i].second);
+    }
+    return array;
+}
+
 void release(cloudscan_settings& record) {
+    // Every list the section's description names, so that a list added there is released too.
+    for (const section::element& element : section::elements) {
+        if (element.block == nullptr) continue;
+        platform::crt_free(record.*element.block);
+        record.*element.block = nullptr;
+    }
     platform::crt_free(record.trusted_sources);
-    platform::crt_free(record.custom_extensions);
-    platform::crt_free(record.files);
-    platform::crt_free(record.folders);
     record.trusted_sources = nullptr;
-    record.custom_extensions = record.files = record.folders = nullptr;
 }
 
 }  // namespace record_blocks

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/record.h"
@@ -14,6 +15,10 @@ namespace record_blocks {
 char16_t* make_multi_string(const std::vector<std::u16string>& items);
 // The items of a multi-string; a null block is an empty list.
 std::vector<std::u16string> read_multi_string(const char16_t* block);
+// A trusted-source array on the runtime heap (room for one entry when there are none). Each name
+// fills at most its whole field: one of 261 units or more has no NUL, as a host library might hand
+// it out.
+trusted_source_entry* make_trusted_sources(const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 // Frees every block the record's pointer fields refer to and nulls them.
 void release(cloudscan_settings& record);
 

@@ -1,0 +1,48 @@
+// The accepted paths of one folder or file list. Their texts are pooled in blocks that never
+// move, so the stored forms stay views into them while the list grows, and the set becomes the
+// stored list by a sort of those views: no string and no tree node per path.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "import/path_normalisation.h"
+#include "platform/heap.h"
+
+class accepted_paths {
+public:
+    // Room for a candidate of up to `units` code units, where the reader converts an item's text
+    // straight from the document; valid until the next call. Throws std::bad_alloc.
+    char16_t* candidate_space(std::size_t units);
+
+    // The accepted paths in ascending code-unit order, equal ones merged. Throws std::bad_alloc.
+    const std::vector<std::u16string_view>& sorted_distinct();
+
+    // Empties the set; its blocks stay for the next list, whose pages are then already in place.
+    void clear();
+
+private:
+    friend path_form accept_path(accepted_paths& accepted, std::u16string_view candidate);
+    void keep(std::u16string_view stored);
+
+    struct block {
+        std::unique_ptr<char16_t[]> units;
+        std::size_t size;
+    };
+    std::vector<block> blocks_;
+    std::size_t current_ = 0;      // the block the next candidate goes to
+    std::size_t used_ = 0;         // units of it kept
+    std::size_t reserved_ = 0;     // units of it handed out by candidate_space
+    std::vector<std::u16string_view> paths_;
+};
+
+// Adds the stored form of one candidate to the set when it passes the checks (stored_path_form)
+// and gives the verdict. A candidate written into the set's candidate_space is kept where it
+// stands; any other is copied into the set. Throws std::bad_alloc when memory runs out for it.
+path_form accept_path(accepted_paths& accepted, std::u16string_view candidate);
+
+// Sorted, distinct paths as a multi-string block on the runtime heap; an empty set gives two
+// NULs. Null when the block cannot be allocated.
+platform::heap_block<char16_t> multi_string_from_set(const std::vector<std::u16string_view>& sorted_distinct);

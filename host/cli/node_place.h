@@ -1,0 +1,25 @@
+// Where a node of the checked document stands: its line and column as TinyXML recorded them,
+// and its path of element names from the root.
+#pragma once
+
+#include <string>
+
+#include "host/cli/finding.h"
+
+class TiXmlNode;
+class TiXmlElement;
+
+namespace cli {
+
+// "orvane_configuration/cloudscan/exceptions/folders/folder[2]": an element among several of its
+// name carries its place among them. A node that is no element has its parent's path.
+std::string node_path(const TiXmlNode& node);
+
+// A finding at `node`: its line, column and path.
+finding finding_at(const TiXmlNode& node, severity level, std::string rule, std::string message);
+
+// Why an element has no text by the import's rule (one child node, and that one text):
+// "it is empty", "it holds an element", "it holds 2 nodes".
+std::string missing_text_reason(const TiXmlElement& element);
+
+}  // namespace cli

@@ -89,6 +89,24 @@ level child_level(const level& at, const char* name) {
     }
 }
 
+// "remediation/action" for "acton": the nearest of the names that stand in a group, with its
+// group, for an element put in the wrong place. The paths live as long as the program.
+const char* nearest_in_a_group(const char* name) {
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> all;
+        for (const section::element& e : section::elements)
+            if (e.group != nullptr) all.push_back(std::string(e.group->utf8) + "/" + e.name->utf8);
+        return all;
+    }();
+    std::vector<const char*> names;
+    for (const section::element& e : section::elements)
+        if (e.group != nullptr) names.push_back(e.name->utf8);
+    const char* nearest = nearest_name(name, names);
+    for (std::size_t i = 0; nearest != nullptr && i < names.size(); ++i)
+        if (names[i] == nearest) return paths[i].c_str();
+    return nullptr;
+}
+
 bool is_known(const std::vector<const char*>& names, const char* name) {
     for (const char* known : names)
         if (same(known, name)) return true;
@@ -164,6 +182,8 @@ private:
         std::string message = std::string(element.Value()) + ": not read";
         if (const char* nearest = nearest_name(element.Value(), names))
             message += std::string("; did you mean ") + nearest + "?";
+        else if (const char* elsewhere = nearest_in_a_group(element.Value()))
+            message += std::string("; did you mean ") + elsewhere + "?";
         else
             message += std::string("; ") + parent.Value() + " has no such element";
         add(element, severity::warning, "unknown-element", message);

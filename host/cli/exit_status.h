@@ -10,9 +10,11 @@ inline constexpr int failed = 1;
 inline constexpr int usage = 2;
 // A dry run that found settings the import would change; 0 stays "nothing would change".
 inline constexpr int would_change = 3;
-// check: the document has warnings (and perhaps notes) but no error; 0 allows notes.
+// check: the document has warnings (and perhaps notes) but no error; 0 allows notes. A check
+// that did its work has statuses of its own beside 1, which stays "the command could not do what
+// it was asked" (for check: the current settings cannot be read).
 inline constexpr int check_warnings = 4;
-// check: the document would be refused, or holds nothing the import could read.
+// check: the import would refuse the document, or it has no root element.
 inline constexpr int check_errors = 5;
 
 }  // namespace cli::exit_status

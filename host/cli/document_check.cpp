@@ -7,6 +7,7 @@
 
 #include "host/cli/document_structure.h"
 #include "host/cli/failure_cause.h"
+#include "host/cli/node_place.h"
 #include "host/cli/reading_explainer.h"
 #include "host/cli/utf16.h"
 #include "import/section_location.h"
@@ -81,6 +82,7 @@ std::vector<finding> check_document(const std::string& file) {
         read_cloudscan_section(*location.section, stored.get(), &explainer);
         explainer.section_read(*location.section, stored.get());
     }
+    name_elements(findings);
     in_document_order(findings);
     return findings;
 }

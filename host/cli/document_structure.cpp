@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/cli/nearest_name.h"
 #include "host/cli/node_place.h"
@@ -135,7 +136,10 @@ public:
         attributes(element);
         if (at.kind == level_kind::value) return;
         const std::vector<const char*> names = known_names(at);
+        // The first node of each name, of whatever kind, as the reader's lookup finds it.
+        std::unordered_map<std::string_view, const TiXmlNode*> first_named;
         for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling()) {
+            first_named.emplace(child->Value(), child);
             if (const TiXmlText* text = child->ToText()) {
                 add(*text, severity::warning, "text-in-group",
                     std::string(element.Value()) + ": the text " + excerpt(text->Value()) +
@@ -153,8 +157,9 @@ public:
                 continue;
             }
             const bool repeated = at.kind == level_kind::items;
-            if (!repeated && element.FirstChild(inner->Value()) != inner) {
-                not_first(*inner, *element.FirstChild(inner->Value()));
+            const TiXmlNode* first = first_named.at(inner->Value());
+            if (!repeated && first != inner) {
+                not_first(*inner, *first);
                 continue;
             }
             walk(*inner, child_level(at, inner->Value()));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class TiXmlNode;
+
 namespace cli {
 
 enum class severity {
@@ -32,6 +34,7 @@ struct finding {
     cli::severity level = severity::warning;
     std::string rule;          // "unknown-element"
     std::string element_path;  // "orvane_configuration/cloudscan/type"; empty for the file
+    const TiXmlNode* node = nullptr;  // what it is about, while the checked document lives
     std::string setting;       // the setting as show names it ("remediation/action"), if any
     std::string message;
     // What the document holds, the setting's value before the import and what the import makes

@@ -2,41 +2,60 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace cli {
 namespace {
 
-// The element's place among its parent's element children of the same name, 1-based, and
-// whether it has such siblings at all.
-std::pair<int, bool> place_among_namesakes(const TiXmlElement& element) {
-    const TiXmlNode* parent = element.Parent();
-    if (parent == nullptr) return {1, false};
-    int place = 0;
-    int count = 0;
-    for (const TiXmlElement* sibling = parent->FirstChildElement(element.Value()); sibling != nullptr;
-         sibling = sibling->NextSiblingElement(element.Value())) {
-        ++count;
-        if (sibling == &element) place = count;
+// An element's place among its parent's element children of the same name (1-based) and how
+// many there are, counted once per parent.
+class namesake_places {
+public:
+    std::pair<int, int> of(const TiXmlElement& element) {
+        const TiXmlNode* parent = element.Parent();
+        if (parent == nullptr) return {1, 1};
+        if (counted_.insert(parent).second) count(*parent);
+        const place& p = places_.at(&element);
+        return {p.index, *p.total};
     }
-    return {place, count > 1};
-}
 
-}  // namespace
+private:
+    struct place {
+        int index;
+        const int* total;  // shared by the namesakes, in totals_
+    };
+    void count(const TiXmlNode& parent) {
+        std::unordered_map<std::string, int*> totals;
+        for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement()) {
+            int*& total = totals[child->Value()];
+            if (total == nullptr) total = &totals_.emplace_back(0);
+            places_[child] = {++*total, total};
+        }
+    }
+    std::unordered_set<const TiXmlNode*> counted_;
+    std::unordered_map<const TiXmlNode*, place> places_;
+    std::deque<int> totals_;  // stable addresses
+};
 
-std::string node_path(const TiXmlNode& node) {
+std::string path_of(const TiXmlNode& node, namesake_places& places) {
     const TiXmlNode* at = &node;
     while (at != nullptr && at->ToElement() == nullptr) at = at->Parent();
     std::string path;
     for (; at != nullptr && at->ToElement() != nullptr; at = at->Parent()) {
         std::string step = at->Value();
-        const auto [place, repeated] = place_among_namesakes(*at->ToElement());
-        if (repeated) step += "[" + std::to_string(place) + "]";
+        const auto [index, total] = places.of(*at->ToElement());
+        if (total > 1) step += "[" + std::to_string(index) + "]";
         path = path.empty() ? step : step + "/" + path;
     }
     return path;
 }
+
+}  // namespace
 
 finding finding_at(const TiXmlNode& node, severity level, std::string rule, std::string message) {
     finding f;
@@ -44,9 +63,15 @@ finding finding_at(const TiXmlNode& node, severity level, std::string rule, std:
     f.column = node.Column();
     f.level = level;
     f.rule = std::move(rule);
-    f.element_path = node_path(node);
+    f.node = &node;
     f.message = std::move(message);
     return f;
+}
+
+void name_elements(std::vector<finding>& findings) {
+    namesake_places places;
+    for (finding& f : findings)
+        if (f.node != nullptr) f.element_path = path_of(*f.node, places);
 }
 
 std::string missing_text_reason(const TiXmlElement& element) {

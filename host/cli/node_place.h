@@ -11,12 +11,14 @@ class TiXmlElement;
 
 namespace cli {
 
-// "orvane_configuration/cloudscan/exceptions/folders/folder[2]": an element among several of its
-// name carries its place among them. A node that is no element has its parent's path.
-std::string node_path(const TiXmlNode& node);
-
-// A finding at `node`: its line, column and path.
+// A finding at `node`: its line and column, and the node, whose path name_elements gives it.
 finding finding_at(const TiXmlNode& node, severity level, std::string rule, std::string message);
+
+// Sets each finding's element path from its node: "orvane_configuration/cloudscan/exceptions/
+// folders/folder[2]", an element among several of its name with its place among them; a node that
+// is no element has its parent's path. Each parent's children are counted once, however many of
+// them have findings.
+void name_elements(std::vector<finding>& findings);
 
 // Why an element has no text by the import's rule (one child node, and that one text):
 // "it is empty", "it holds an element", "it holds 2 nodes".

@@ -114,16 +114,6 @@ bool is_known(const std::vector<const char*>& names, const char* name) {
     return false;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// At most 40 characters of a text, for a message.
-std::string excerpt(const std::string& text) {
-    if (text.size() <= 40) return quoted(text);
-    std::size_t cut = 37;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-    return quoted(text.substr(0, cut) + "...");
-}
-
 std::string place_of(const TiXmlNode& node) {
     return "line " + std::to_string(node.Row()) + " column " + std::to_string(node.Column());
 }
@@ -142,7 +132,7 @@ public:
             first_named.emplace(child->Value(), child);
             if (const TiXmlText* text = child->ToText()) {
                 add(*text, severity::warning, "text-in-group",
-                    std::string(element.Value()) + ": the text " + excerpt(text->Value()) +
+                    std::string(element.Value()) + ": the text " + quoted_excerpt(text->Value()) +
                         " is not read; this element holds elements, not a value");
                 continue;
             }
@@ -176,7 +166,7 @@ private:
              attribute = attribute->Next()) {
             finding f = finding_at(element, severity::warning, "attribute",
                                    std::string(element.Value()) + ": the attribute " + attribute->Name() +
-                                       "=" + excerpt(attribute->Value()) + " is ignored; the import reads no attributes");
+                                       "=" + quoted_excerpt(attribute->Value()) + " is ignored; the import reads no attributes");
             f.line = attribute->Row();
             f.column = attribute->Column();
             findings_.push_back(std::move(f));
@@ -216,7 +206,7 @@ const TiXmlElement* element_at(const TiXmlNode& from, std::initializer_list<cons
 }
 
 std::string version_words(const std::string& version) {
-    return version.empty() ? "the document has no version" : "its version " + quoted(version);
+    return version.empty() ? "the document has no version" : "its version " + quoted_excerpt(version);
 }
 
 // The root's other "cloudscan" elements, which the import never reads.
@@ -259,7 +249,7 @@ void find_structure_findings(const TiXmlDocument& document, const section_locati
     }
     const TiXmlElement* root = element_at(document, {vocabulary::root.utf8});
     if (root == nullptr) {
-        std::string message = "the root element is " + quoted(first_root->Value()) + ", not " +
+        std::string message = "the root element is " + quoted_excerpt(first_root->Value()) + ", not " +
                               vocabulary::root.utf8 + ", so the import reads nothing from this document";
         walk.add(*first_root, severity::warning, "foreign-root", message);
         return;
@@ -283,7 +273,7 @@ void find_structure_findings(const TiXmlDocument& document, const section_locati
         walk.add(*location.section, severity::note, "legacy-place",
                  "cloudscan: read from below antivirus/real_time_protection, since " +
                      (version.empty() ? std::string("the document has no version")
-                                      : "its version " + quoted(version) + " sorts before 5.5.0 as text"));
+                                      : "its version " + quoted_excerpt(version) + " sorts before 5.5.0 as text"));
     } else {
         later_sections(*root, walk);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/cli/finding.h"
 
@@ -19,6 +20,10 @@ finding finding_at(const TiXmlNode& node, severity level, std::string rule, std:
 // is no element has its parent's path. Each parent's children are counted once, however many of
 // them have findings.
 void name_elements(std::vector<finding>& findings);
+
+// A text of the document (UTF-8) in double quotes for a message; one longer than 64 bytes cut to
+// its first 60 or so, whole characters, and "...".
+std::string quoted_excerpt(std::string_view text);
 
 // Why an element has no text by the import's rule (one child node, and that one text):
 // "it is empty", "it holds an element", "it holds 2 nodes".

@@ -24,16 +24,7 @@ std::string setting_path(const section::element& d) {
     return d.group != nullptr ? std::string(d.group->utf8) + "/" + d.name->utf8 : std::string(d.name->utf8);
 }
 
-// A text for a message, quoted; a long one shortened to its first 60 characters.
-std::string quoted(std::u16string_view text) {
-    std::string utf8 = to_utf8(text);
-    if (utf8.size() > 64) {
-        std::size_t cut = 60;
-        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-        utf8 = utf8.substr(0, cut) + "...";
-    }
-    return "\"" + utf8 + "\"";
-}
+std::string quoted(std::u16string_view text) { return quoted_excerpt(to_utf8(text)); }
 
 // "2 (quarantine)", or the number alone where it has no word.
 std::string value_words(const section::element& d, uint32_t value) {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "module/entry_points.h"
+#include "settings/log_handle.h"
+#include "export/export_document.h"
 #include "settings/document_limits.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
@@ -45,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (flag == 0) hardening::fill_record(current_settings(), record);
     };
 
-    const int32_t status = ExportToXml(wide_path.c_str(), nullptr, nullptr);
+    // The operation itself, in a frame of its own: the entry point folds every status to 0 or -1,
+    // so only the operation's own status can show one that is neither.
+    open_module_log();
+    const int status = export_to_config_file(wide_path.c_str());
+    close_module_log();
 
     require(status == 0 || status == -1, "the export returns 0 or -1");
     const auto& state = korvel_double::current();

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "module/entry_points.h"
+#include "settings/log_handle.h"
+#include "import/import_driver.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
 
@@ -54,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     korvel_double::reset();
     korvel_double::current().fill = [](cloudscan_settings& record, uint8_t) { hardening::fill_record(loaded(), record); };
 
-    const int32_t status = ImportFromXml(wide_path.c_str(), nullptr, nullptr);
+    // The operation itself, in a frame of its own: the entry point folds every status to 0 or -1,
+    // so only the operation's own status can show one that is neither.
+    open_module_log();
+    const int status = import_from_config_file(wide_path.c_str());
+    close_module_log();
 
     require(status == 0 || status == -1, "the import returns 0 or -1");
     require(fuzz_support::read_file(path) == std::string(reinterpret_cast<const char*>(data), size),

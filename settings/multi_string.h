@@ -12,14 +12,20 @@
 
 #include "platform/heap.h"
 
-// A new block holding `items` (strings or views, in an indexable sequence) in order; an empty
-// list is `empty_units` NULs (the set form of the import writes two). Null when memory is
-// exhausted.
+// The code units of the block holding `items`, its final NUL included; an empty list takes
+// `empty_units` (the set form of the import writes two NULs).
 template <typename Items>
-platform::heap_block<char16_t> make_multi_string_block(const Items& items, std::size_t empty_units = 1) {
+std::size_t multi_string_units(const Items& items, std::size_t empty_units = 1) {
     std::size_t units = 1;
     for (const std::u16string_view item : items) units += item.size() + 1;
-    units = std::max(units, empty_units);
+    return std::max(units, empty_units);
+}
+
+// A new block holding `items` (strings or views, in an indexable sequence) in order, of
+// multi_string_units; null when memory is exhausted.
+template <typename Items>
+platform::heap_block<char16_t> make_multi_string_block(const Items& items, std::size_t empty_units = 1) {
+    const std::size_t units = multi_string_units(items, empty_units);
     platform::heap_block<char16_t> block(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
     if (!block) return block;
     char16_t* next = block.get();

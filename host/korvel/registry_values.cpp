@@ -1,6 +1,6 @@
 #include "host/korvel/registry_values.h"
 
-#include <cstring>
+#include "settings/multi_string.h"
 
 namespace korvel {
 
@@ -43,14 +43,10 @@ int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& 
 }
 
 int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items) {
-    std::u16string units;
-    for (const auto& item : items) {
-        units += item;
-        units.push_back(u'\0');
-    }
-    units.push_back(u'\0');
-    return platform::reg_set_value(key, name, platform::reg_multi_sz, units.data(),
-                                   static_cast<uint32_t>(units.size() * sizeof(char16_t)));
+    const heap_block<char16_t> block = make_multi_string_block(items);
+    if (!block) return platform::status::no_memory;
+    return platform::reg_set_value(key, name, platform::reg_multi_sz, block.get(),
+                                   static_cast<uint32_t>(multi_string_units(items) * sizeof(char16_t)));
 }
 
 }  // namespace korvel

@@ -56,8 +56,8 @@ void expect_document_or_loaded(const settings_value& stored, const settings_valu
         EXPECT_TRUE(got == want || got == kept) << name;
         if (got == kept && got != want) observed.seen.insert(name);
     };
-    // A path that memory runs out for is dropped like a rejected one (accept_path has no failure),
-    // so a path list may also come back as part of the document's list.
+    // A path list is the document's or the loaded one; the check also takes a part of the
+    // document's list, as a reader that dropped only the path memory ran out for would store.
     const auto check_paths = [&observed](const char* name, const std::vector<std::u16string>& got,
                                          const std::vector<std::u16string>& want,
                                          const std::vector<std::u16string>& kept) {
@@ -133,7 +133,7 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnImportIsSurvived) {
     EXPECT_GT(n, 1u) << "the import allocates";
     if (GetParam() == allocator::crt_heap) {
         // The documented fallbacks of the heap's failure paths were reached: split_comma_list's
-        // -1 and -2, multi_string_from_set's null, and the trusted-source arrays.
+        // no_copy and no_block, multi_string_from_set's null, and the trusted-source arrays.
         for (const char* list : {"custom_extensions", "files", "folders", "trusted_sources"})
             EXPECT_EQ(observed.seen.count(list), 1u) << list << " kept its loaded list at some failure";
     }

@@ -16,6 +16,20 @@
 #include "platform/faults.h"
 #include "platform/heap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CLOUDSCAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLOUDSCAN_ASAN 1
+#endif
+#endif
+#ifndef CLOUDSCAN_ASAN
+#define CLOUDSCAN_ASAN 0
+#endif
+#if CLOUDSCAN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // A multi-string block read up to and including its final NUL.
@@ -111,7 +125,14 @@ TEST(MultiStringFromSet, EmptySetGivesTwoNuls) {
     const platform::heap_block<char16_t> block = multi_string_from_set({});
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block.get()[0], u'\0');
+#if CLOUDSCAN_ASAN
+    // The second unit is read only once the sanitizer says it lies in the block: a block one unit
+    // short would otherwise be read past its end and pass on whatever lies there.
+    ASSERT_EQ(__asan_region_is_poisoned(block.get(), 2 * sizeof(char16_t)), nullptr) << "the block holds two units";
     EXPECT_EQ(block.get()[1], u'\0');
+#else
+    GTEST_SKIP() << "only the address sanitizer knows the block's size";
+#endif
 }
 
 TEST(MultiStringFromSet, HoldsTheStringsInTheirOrder) {

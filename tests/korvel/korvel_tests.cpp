@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,23 +268,25 @@ TEST_F(Korvel, FlagZeroReadsTheDefaultOfEveryValueNeverStored) {
     partly_stored.numbers[0] = 9;  // detect_level
     partly_stored.folders = {u"D:\\data"};
     partly_stored.trusted_sources = {{u"Name", u"CN=Name"}};
-    enum class registry_holds { nothing, an_empty_settings_key, a_partial_imports_values };
+    // Each row adds to what the one before left in the registry.
     const struct {
-        registry_holds holds;
+        const char* registry_holds;
+        std::function<void()> prepare;
         const settings_view& expected;
     } rows[] = {
-        {registry_holds::nothing, defaults},
-        {registry_holds::an_empty_settings_key, defaults},
-        {registry_holds::a_partial_imports_values, partly_stored},
+        {"nothing", [] {}, defaults},
+        {"an empty settings key", [this] { settings_key(); }, defaults},
+        {"a partial import's values",
+         [this] {
+             store_dword(u"detect_level", 9);
+             store_units(u"folders", std::u16string(u"D:\\data\0\0", 9));
+             store_units(u"trusted_sources", std::u16string(u"Name\0CN=Name\0\0", 14));
+         },
+         partly_stored},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(static_cast<int>(row.holds));
-        if (row.holds == registry_holds::an_empty_settings_key) settings_key();
-        if (row.holds == registry_holds::a_partial_imports_values) {
-            store_dword(u"detect_level", 9);
-            store_units(u"folders", std::u16string(u"D:\\data\0\0", 9));
-            store_units(u"trusted_sources", std::u16string(u"Name\0CN=Name\0\0", 14));
-        }
+        SCOPED_TRACE(row.registry_holds);
+        row.prepare();
         for (const bool defaults_first : {false, true}) {
             SCOPED_TRACE(defaults_first ? "flag 1, then flag 0" : "flag 0 alone");
             cfg_free_cloudscan_settings(&record);

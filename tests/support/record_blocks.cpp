@@ -5,6 +5,7 @@
 
 #include "platform/heap.h"
 #include "settings/multi_string.h"
+#include "settings/section.h"
 
 namespace record_blocks {
 
@@ -33,12 +34,14 @@ trusted_source_entry* make_trusted_sources(const std::vector<std::pair<std::u16s
 }
 
 void release(cloudscan_settings& record) {
+    // Every list the section's description names, so that a list added there is released too.
+    for (const section::element& element : section::elements) {
+        if (element.block == nullptr) continue;
+        platform::crt_free(record.*element.block);
+        record.*element.block = nullptr;
+    }
     platform::crt_free(record.trusted_sources);
-    platform::crt_free(record.custom_extensions);
-    platform::crt_free(record.files);
-    platform::crt_free(record.folders);
     record.trusted_sources = nullptr;
-    record.custom_extensions = record.files = record.folders = nullptr;
 }
 
 }  // namespace record_blocks

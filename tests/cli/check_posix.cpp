@@ -79,6 +79,8 @@ const std::vector<row>& rows() {
         // Elements the reader never looks at.
         {"a misspelt element", in_section("<detect_levle>3</detect_levle>"), "warning", "unknown-element", 4, 1,
          "detect_levle: not read; did you mean detect_level?"},
+        {"a misspelt element in a group", in_section("<remediation><acton>alert</acton></remediation>"), "warning",
+         "unknown-element", 4, 14, "acton: not read; did you mean action?"},
         {"a name in other letter case", in_section("<when><Web_Downloads>1</Web_Downloads></when>"), "warning",
          "unknown-element", 4, 7, "did you mean web_downloads?"},
         {"an element far from every name", in_section("<colour>red</colour>"), "warning", "unknown-element", 4, 1,

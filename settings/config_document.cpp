@@ -37,9 +37,12 @@ void normalise_line_ends(std::string& bytes) {
     bytes.resize(written);
 }
 
+// Whether the parse records TinyXML's row and column of every node.
+enum class positions { skipped, recorded };
+
 }  // namespace
 
-static bool load_document(TiXmlDocument& document, platform::loaded_file* origin) {
+static bool load_document(TiXmlDocument& document, platform::loaded_file* origin, positions wanted) {
     std::string bytes;
     const bool read = origin != nullptr ? origin->read(document.Value(), bytes)
                                         : platform::read_whole_file(document.Value(), bytes);
@@ -61,7 +64,10 @@ static bool load_document(TiXmlDocument& document, platform::loaded_file* origin
     // past its NUL: the padding keeps every such step inside the buffer.
     normalise_line_ends(bytes);
     bytes.append(utf8_sequence_padding, '\0');
-    parse_without_positions(document, bytes.c_str());
+    if (wanted == positions::recorded)
+        parse_with_positions(document, bytes.c_str());
+    else
+        parse_without_positions(document, bytes.c_str());
     return !document.Error();
 }
 
@@ -69,8 +75,14 @@ bool save_config_document(const TiXmlDocument& document, platform::loaded_file& 
     return origin.replace([&document](std::FILE* stream) { return document.SaveFile(stream); });
 }
 
-bool load_config_document(TiXmlDocument& document) { return load_document(document, nullptr); }
+bool load_config_document(TiXmlDocument& document) {
+    return load_document(document, nullptr, positions::skipped);
+}
+
+bool load_config_document_with_positions(TiXmlDocument& document) {
+    return load_document(document, nullptr, positions::recorded);
+}
 
 bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin) {
-    return load_document(document, &origin);
+    return load_document(document, &origin, positions::skipped);
 }

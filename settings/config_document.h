@@ -11,6 +11,10 @@ class loaded_file;
 // (settings/document_limits.h); the file is only read.
 bool load_config_document(TiXmlDocument& document);
 
+// The same load with TinyXML's row and column recorded for every node (and for a parse error),
+// for the command's check; the module's own loads record none.
+bool load_config_document_with_positions(TiXmlDocument& document);
+
 // The export's load: as the load above, and `origin` keeps the file that was read, so that the
 // save replaces that very file.
 bool load_config_document(TiXmlDocument& document, platform::loaded_file& origin);

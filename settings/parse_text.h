@@ -16,3 +16,10 @@ inline void parse_without_positions(TiXmlDocument& document, const char* text) {
     document.SetTabSize(0);
     document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
 }
+
+// The command's check names the line and column of every node it reports on. A tab size of 1
+// counts a tab as one column, as a byte of text is: columns count characters.
+inline void parse_with_positions(TiXmlDocument& document, const char* text) {
+    document.SetTabSize(1);
+    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+}

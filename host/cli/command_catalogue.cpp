@@ -29,6 +29,16 @@ const option_entry show_json_option{
     "arrays, and each coded value (type, action, on_error) has a sibling NAME_word with its "
     "word, null for a number without one"};
 
+const option_entry check_json_option{
+    "--json", "",
+    "print the findings as one JSON object: \"file\", the counts \"errors\", \"warnings\" and "
+    "\"notes\", and \"findings\", an array of objects with \"file\", \"line\" and \"column\" (null "
+    "for a finding without a place), \"severity\", \"rule\", \"element\" (the element's path from "
+    "the root, null for the file), \"setting\" (as show names it, null when none), \"message\" and, "
+    "where the finding has them, \"text\" (what the document holds, null for an element without "
+    "text), \"before\" (the setting's current value) and \"after\" (what the import stores: a "
+    "number, a path, a list, or null for what is dropped)"};
+
 }  // namespace
 
 const char* one_line_description() {
@@ -74,8 +84,36 @@ const std::vector<command_entry>& commands() {
           "in the order show prints them: \"setting\", its name as show prints it, \"old\" and "
           "\"new\", numbers or arrays; \"old_word\" and \"new_word\" for a coded value, null "
           "for a number without a word; \"removed\" and \"added\" for a list) and \"findings\" "
-          "(an array, empty in this version). A failed import prints no JSON: the exit status "
-          "and standard error say why."}},
+          "(what check FILE finds, in the form of check --json, against the settings the import "
+          "starts from). A failed import prints no JSON: the exit status and standard error say "
+          "why."}},
+        {"check",
+         action::check,
+         {"FILE"},
+         1,
+         {check_json_option},
+         "say what an import of FILE would ignore, drop or change, and why",
+         {"Reads FILE exactly as the import would, with the module's own load, document limits, "
+          "version rule, placement and reader, over the current settings, and changes nothing. "
+          "It prints one finding a line, as compilers do: FILE:LINE:COLUMN: SEVERITY: MESSAGE "
+          "[RULE], lines and columns as TinyXML counts them (a tab is one column), then a line "
+          "that counts them. A finding without a place in the text reads FILE: SEVERITY: ....",
+          "An error is a document the import would refuse (a missing or unreadable file, a path "
+          "without an exact form in the ANSI code page, no XML, XML that is not well-formed, with "
+          "TinyXML's line and column, a document past the limits: nested too deep, too many "
+          "attributes) or one with no root element. A warning is something the import ignores or "
+          "loses: a root other than orvane_configuration, no section, a section at the legacy "
+          "place that the version rules out, an element it does not read (with the known name "
+          "nearest to it), a second element of a name it reads once, an attribute, text where a "
+          "group is expected, a value it does not understand and what it becomes, a number that "
+          "stops at a character, wraps or overflows, a path it drops and why, an extension or path "
+          "that keeps its blanks, a trusted source dropped for a missing name or with a name cut "
+          "at 260 code units, a list the exceptions group empties. A note is a change that keeps "
+          "the meaning: quotes removed from a path, a folder's \"\\\" added, a duplicate path merged, "
+          "empty extension items dropped, a word read in other letter case, a number written in "
+          "another form (0x1A, +7, 007), the section read from the legacy place.",
+          "The exit status is 0 when there is nothing but notes, 4 with warnings and no error, 5 "
+          "with an error."}},
         {"run",
          action::run_operation,
          {"OPERATION", "FILE"},
@@ -144,8 +182,8 @@ const std::vector<exit_status_entry>& exit_statuses() {
     static const std::vector<exit_status_entry> entries = {
         {exit_status::success,
          "success: the module returned 0 (an import committed its changes, or there were none; "
-         "a dry run found nothing that would change); show, help and --version printed what "
-         "they print"},
+         "a dry run found nothing that would change); check found nothing but notes; show, help "
+         "and --version printed what they print"},
         {exit_status::failed,
          "the module returned -1; the registry file cannot be read or parsed or is not a regular "
          "file; korvel cannot read the settings; the import's changes cannot be stored in the "
@@ -156,6 +194,9 @@ const std::vector<exit_status_entry>& exit_statuses() {
          "a usage error (--registry in a directory that does not exist included); a module that "
          "cannot be loaded or lacks one of the three exports"},
         {exit_status::would_change, "a dry run found settings that the import would change"},
+        {exit_status::check_warnings, "check found warnings and no error"},
+        {exit_status::check_errors,
+         "check found an error: the import would refuse the document, or it has no root element"},
     };
     return entries;
 }

@@ -13,15 +13,15 @@ namespace cli {
 inline constexpr const char* export_operation = cloudscan_export_operation;
 
 struct command_line {
-    enum class action { help, version, export_file, import_file, run_operation, show };
+    enum class action { help, version, export_file, import_file, run_operation, show, check };
 
     action what = action::help;
     std::optional<std::string> registry;  // --registry FILE
     std::optional<std::string> module;    // --module PATH
-    bool json = false;                    // show --json, import --json
+    bool json = false;                    // show --json, import --json, check --json
     bool dry_run = false;                 // import --dry-run
     std::string operation;                // run OPERATION FILE
-    std::string file;                     // export, import, run
+    std::string file;                     // export, import, run, check
     std::string help_topic;               // help: the command whose help, empty for all
 };
 

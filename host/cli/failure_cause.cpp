@@ -25,24 +25,26 @@ namespace fs = std::filesystem;
 // The export's path buffer: 260 bytes of path and its NUL.
 constexpr int export_path_bytes = 260;
 
-// The path as the module opens it, converted as the module converts it; nothing, with `cause`
+// The path as the module opens it, converted as the module converts it; nothing, with `problem`
 // set, when the module refuses it.
 std::optional<std::string> module_path(operation_kind kind, const std::string& file,
-                                       std::string& cause) {
+                                       std::optional<load_problem>& problem) {
     const std::optional<std::u16string> wide = from_utf8(file);
     if (!wide) return std::nullopt;
     bool inexact = false;
     const int bytes = platform::wide_to_multibyte(platform::code_page::ansi, wide->c_str(), -1,
                                                   nullptr, 0, &inexact);
     if (inexact) {
-        cause = "its path has no exact form in the ANSI code page";
+        problem = load_problem{load_problem::kind::path,
+                               "its path has no exact form in the ANSI code page"};
         return std::nullopt;
     }
     if (bytes < 1) return std::string();
     if (kind == operation_kind::export_file && bytes - 1 > export_path_bytes) {
-        cause = "its path is " + std::to_string(bytes - 1) +
-                " bytes long in the ANSI code page; the export takes at most " +
-                std::to_string(export_path_bytes);
+        problem = load_problem{load_problem::kind::path,
+                               "its path is " + std::to_string(bytes - 1) +
+                                   " bytes long in the ANSI code page; the export takes at most " +
+                                   std::to_string(export_path_bytes)};
         return std::nullopt;
     }
     std::string ansi(static_cast<std::size_t>(bytes), '\0');
@@ -54,38 +56,63 @@ std::optional<std::string> module_path(operation_kind kind, const std::string& f
     return ansi;
 }
 
-// What keeps the file from loading as a document; empty when it loads into `document`.
-std::string load_cause(const std::string& file, const fs::file_status& status,
-                       TiXmlDocument& document) {
-    if (fs::is_directory(status)) return "it is a directory";
-    if (!fs::is_regular_file(status)) return "it is not a regular file";
-    if (!may_access(file, file_access::read)) return "it is not readable by this user";
+load_problem problem_of(load_problem::kind what, std::string cause) { return {what, std::move(cause)}; }
+
+// What keeps the file from loading as a document; nothing when it loads into `document`.
+std::optional<load_problem> load_cause(const std::string& file, const fs::file_status& status,
+                                       TiXmlDocument& document) {
+    using kind = load_problem::kind;
+    if (fs::is_directory(status)) return problem_of(kind::file, "it is a directory");
+    if (!fs::is_regular_file(status)) return problem_of(kind::file, "it is not a regular file");
+    if (!may_access(file, file_access::read)) return problem_of(kind::file, "it is not readable by this user");
     std::string bytes;
-    if (!platform::read_whole_file(document.Value(), bytes)) return "it cannot be read";
+    if (!platform::read_whole_file(document.Value(), bytes)) return problem_of(kind::file, "it cannot be read");
     const document_extent limits = document_limits(bytes.size());
     const document_extent found = measure_document(bytes, limits);
     if (found.element_depth > limits.element_depth) {
-        return "it nests elements more than " + std::to_string(max_element_depth) +
-               " levels deep, which the module does not load";
+        return problem_of(kind::limits, "it nests elements more than " + std::to_string(max_element_depth) +
+                                            " levels deep, which the module does not load");
     }
     if (found.attributes_per_element > limits.attributes_per_element) {
-        return "an element carries more than " + std::to_string(max_attributes_per_element) +
-               " attributes, which the module does not load";
+        return problem_of(kind::limits, "an element carries more than " +
+                                            std::to_string(max_attributes_per_element) +
+                                            " attributes, which the module does not load");
     }
     if (found.node_levels > limits.node_levels) {
-        return "its nodes lie deeper than its size allows, which the module does not load";
+        return problem_of(kind::limits,
+                          "its nodes lie deeper than its size allows, which the module does not load");
     }
-    if (load_config_document(document)) return {};
+    if (load_config_document(document)) return std::nullopt;
     if (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
-        return "it holds no XML document";
+        return problem_of(kind::no_document, "it holds no XML document");
     }
     // The module's load records no positions; parsed again with them, the error has its place.
     bytes.append(utf8_sequence_padding, '\0');
     TiXmlDocument positioned;
-    positioned.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    parse_with_positions(positioned, bytes.c_str());
     const TiXmlDocument& failed = positioned.Error() ? positioned : document;
-    return "it is not well-formed XML at line " + std::to_string(failed.ErrorRow()) + " column " +
-           std::to_string(failed.ErrorCol()) + " (" + failed.ErrorDesc() + ")";
+    load_problem problem{kind::not_well_formed,
+                         "it is not well-formed XML at line " + std::to_string(failed.ErrorRow()) +
+                             " column " + std::to_string(failed.ErrorCol()) + " (" + failed.ErrorDesc() +
+                             ")",
+                         failed.ErrorRow(), failed.ErrorCol()};
+    return problem;
+}
+
+// The path, the file's status and the load, in the order the module meets them; `document`
+// holds the loaded document when there is no problem.
+std::optional<load_problem> document_problem(operation_kind kind, const std::string& file,
+                                             std::optional<TiXmlDocument>& document,
+                                             fs::file_status& status) {
+    std::optional<load_problem> problem;
+    const std::optional<std::string> path = module_path(kind, file, problem);
+    if (!path) return problem ? problem : problem_of(load_problem::kind::path, "");
+    std::error_code failure;
+    status = fs::status(fs::u8path(file), failure);
+    if (status.type() == fs::file_type::not_found) return problem_of(load_problem::kind::file, "no such file");
+    if (failure) return problem_of(load_problem::kind::file, failure.message());
+    document.emplace(path->c_str());
+    return load_cause(file, status, *document);
 }
 
 // What keeps the export from saving the loaded document over the file.
@@ -134,21 +161,19 @@ std::string settings_key_cause(const std::string& registry_file) {
 
 }  // namespace
 
+std::optional<load_problem> import_load_problem(const std::string& file) {
+    std::optional<TiXmlDocument> document;
+    fs::file_status status;
+    return document_problem(operation_kind::import_file, file, document, status);
+}
+
 std::string failure_cause(operation_kind kind, const std::string& file,
                           const std::string& registry_file) {
-    std::string cause;
-    const std::optional<std::string> path = module_path(kind, file, cause);
-    if (!path) return cause;
-
-    std::error_code failure;
-    const fs::file_status status = fs::status(fs::u8path(file), failure);
-    if (status.type() == fs::file_type::not_found) return "no such file";
-    if (failure) return failure.message();
-
-    TiXmlDocument document(path->c_str());
-    cause = load_cause(file, status, document);
-    if (!cause.empty()) return cause;
-    return kind == operation_kind::export_file ? save_cause(file, status, document)
+    std::optional<TiXmlDocument> document;
+    fs::file_status status;
+    if (const std::optional<load_problem> problem = document_problem(kind, file, document, status))
+        return problem->cause;
+    return kind == operation_kind::export_file ? save_cause(file, status, *document)
                                                : settings_key_cause(registry_file);
 }
 

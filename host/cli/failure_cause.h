@@ -2,11 +2,32 @@
 // see: the module's log line says that it failed, this says why, in words that name the file.
 #pragma once
 
+#include <optional>
 #include <string>
+
+class TiXmlDocument;
 
 namespace cli {
 
 enum class operation_kind { export_file, import_file };
+
+// Why the module's load refuses a document, in words that name what is wrong.
+struct load_problem {
+    enum class kind {
+        path,             // no exact form in the ANSI code page (or too long for the export)
+        file,             // missing, a directory, not a regular file, not readable
+        limits,           // nested too deep, too many attributes, nodes too deep for its size
+        no_document,      // no XML at all
+        not_well_formed,  // TinyXML's error, at `line` and `column`
+    };
+    kind what;
+    std::string cause;  // "it is a directory"
+    int line = 0;       // 1-based; 0 when the problem has no place in the text
+    int column = 0;
+};
+
+// What keeps the import's load from reading `file` (UTF-8, as typed); nothing when it loads.
+std::optional<load_problem> import_load_problem(const std::string& file);
 
 // The cause of the failed operation on `file` (UTF-8, as typed), looked for in the order the
 // module meets it: the path, the file, the document, then where the result goes (the document

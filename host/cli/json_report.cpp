@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/cli/check_report.h"
 #include "host/cli/json_text.h"
 #include "host/cli/settings_difference.h"
 
@@ -63,7 +64,8 @@ std::string json_change(const setting_change& change) {
 
 std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
                               const settings_snapshot& after, import_mode mode,
-                              const std::string& file, const std::string& registry_file) {
+                              const std::string& file, const std::string& registry_file,
+                              const std::vector<finding>& findings) {
     const std::vector<setting_change> changes = differences(before, after);
     out << "{\n  \"file\": " << json_string(file)
         << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
@@ -73,8 +75,7 @@ std::size_t print_import_json(std::ostream& out, const settings_snapshot& before
         out << (i == 0 ? "\n" : ",\n") << json_change(changes[i]);
     }
     out << (changes.empty() ? "]" : "\n  ]")
-        // What a check of the document finds will go here; nothing yet.
-        << ",\n  \"findings\": []\n}\n";
+        << ",\n  \"findings\": " << findings_json(file, findings, 2) << "\n}\n";
     return changes.size();
 }
 

@@ -4,16 +4,20 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "host/cli/finding.h"
 #include "host/cli/settings_report.h"
 #include "host/cli/settings_snapshot.h"
 
 namespace cli {
 
 // `file` as the user gave it; `registry_file` empty where the registry is the system's (null in
-// the document). Returns the number of settings that differ.
+// the document); `findings` what a check of the document found. Returns the number of settings
+// that differ.
 std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
                               const settings_snapshot& after, import_mode mode,
-                              const std::string& file, const std::string& registry_file);
+                              const std::string& file, const std::string& registry_file,
+                              const std::vector<finding>& findings);
 
 }  // namespace cli

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/check_report.h"
 #include "host/cli/command_catalogue.h"
 #include "host/cli/command_line.h"
+#include "host/cli/document_check.h"
 #include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
 #include "host/cli/help_text.h"
@@ -81,6 +83,8 @@ int import_with_report(const Call& call, const std::string& file, cli::import_mo
         return exit_operation_failed;
     }
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
+    // The JSON report carries what a check of the document finds, against the same settings.
+    const std::vector<cli::finding> findings = json ? cli::check_document(file) : std::vector<cli::finding>();
     const int32_t status = call();
     if (status != 0)
         return operation_status(status, cli::operation_kind::import_file, file, registry_file);
@@ -96,7 +100,7 @@ int import_with_report(const Call& call, const std::string& file, cli::import_mo
         return dry_run ? exit_operation_failed : exit_success;
     }
     const std::size_t changed =
-        json ? cli::print_import_json(std::cout, *before, *after, mode, file, registry_file)
+        json ? cli::print_import_json(std::cout, *before, *after, mode, file, registry_file, findings)
              : cli::print_import_report(std::cout, *before, *after, mode, registry_file);
     return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
@@ -166,6 +170,22 @@ int show_settings(bool json) {
     return exit_success;
 }
 
+// What an import of the document would ignore, drop or change, against the current settings;
+// nothing is written, and the module itself is not loaded: its reading code is built in.
+int check_file(const cli::command_line& line) {
+    if (!cli::from_utf8(line.file)) return usage_error("the file name " + line.file + " is not valid UTF-8");
+    if (!cli::current_settings()) {
+        std::cerr << "cloudscan-config: korvel cannot read the current settings, which the import starts from\n";
+        return exit_operation_failed;
+    }
+    const std::vector<cli::finding> findings = cli::check_document(line.file);
+    if (line.json)
+        cli::print_check_json(std::cout, line.file, findings);
+    else
+        cli::print_check_report(std::cout, line.file, findings);
+    return cli::check_status(findings);
+}
+
 // AdvancedOp with the line's operation word: the module picks the export for exactly
 // "export-install"; every other word imports, which a near miss is warned of.
 int run_operation_word(const cli::loaded_module& module, const std::u16string& path,
@@ -220,6 +240,7 @@ int run(const std::vector<std::string>& arguments) {
     std::string registry_file;
     if (const std::optional<int> stop = choose_registry(*line, registry_file)) return *stop;
     if (line->what == action::show) return show_settings(line->json);
+    if (line->what == action::check) return check_file(*line);
     return call_module(*line, registry_file);
 }
 

@@ -88,7 +88,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"import", "--force", "a.xml"}, "unknown option --force"},
         {{"show", "--registry"}, "--registry needs a value"},
         {{"--module=", "show"}, "--module needs a value"},
-        {{"export", "--json", "a.xml"}, "--json goes with import and show only"},
+        {{"export", "--json", "a.xml"}, "--json goes with import, check and show only"},
         {{"help", "frobnicate"}, "unknown command frobnicate"},
         {{"help", "import", "show"}, "help takes at most COMMAND (too many given)"},
         {{"export", "--dry-run", "a.xml"}, "--dry-run goes with import only"},

@@ -443,7 +443,10 @@ TEST_F(CommandEndToEnd, ImportJsonCarriesTheChangesOfTheTextReport) {
         EXPECT_TRUE(report["dry_run"].boolean);
         EXPECT_EQ(report["registry_file"].text, registry_file.string());
         EXPECT_TRUE(report["changed"].boolean);
-        EXPECT_EQ(compact(report["findings"]), "[]");
+        // The findings are check's, against the same settings.
+        const command_result checked = cli_on(registry_file, {"check", "--json", second.string()});
+        EXPECT_NE(compact(report["findings"]), "[]");
+        EXPECT_EQ(compact(report["findings"]), compact(parse_json(checked.out)["findings"]));
 
         const std::map<std::string, std::vector<std::string>> blocks = report_blocks(text.out);
         const std::vector<json_value>& changes = report["changes"].items;

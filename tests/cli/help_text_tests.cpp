@@ -29,7 +29,7 @@ void expect_laid_out(const std::string& text) {
 TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
     const std::string general = cli::general_help();
     expect_laid_out(general);
-    const std::vector<std::string> words = {"export", "import", "run", "show", "help"};
+    const std::vector<std::string> words = {"export", "import", "run", "show", "check", "help"};
     ASSERT_EQ(catalogue::commands().size(), words.size());
     for (const std::string& word : words) {
         SCOPED_TRACE(word);
@@ -54,11 +54,11 @@ TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
             EXPECT_NE(own.find(std::string("\n  ") + option.name + " "), std::string::npos)
                 << option.name;
         }
-        for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+        for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
             EXPECT_NE(own.find(status), std::string::npos) << status;
         }
     }
-    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
         EXPECT_NE(general.find(status), std::string::npos) << status;
     }
     EXPECT_EQ(catalogue::synopsis(*catalogue::find_command("import")),

@@ -288,7 +288,7 @@ TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {
     std::ostringstream out;
     EXPECT_EQ(cli::print_import_json(out, before, cli::snapshot_of(changed),
                                      cli::import_mode::dry_run, "C:\\site \"a\".xml",
-                                     "/var/lib/registry.txt"),
+                                     "/var/lib/registry.txt", {}),
               4u);
     EXPECT_EQ(out.str(),
               "{\n"
@@ -337,7 +337,7 @@ TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {
     // Nothing changed, on a registry that is the system's: no registry file to name.
     std::ostringstream unchanged;
     EXPECT_EQ(cli::print_import_json(unchanged, before, before, cli::import_mode::applied, "a.xml",
-                                     ""),
+                                     "", {}),
               0u);
     EXPECT_EQ(unchanged.str(),
               "{\n"

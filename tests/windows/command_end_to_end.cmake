@@ -31,10 +31,10 @@ foreach(expected "<response_timeout>120</response_timeout>" "<action>quarantine<
     fail("the exported document lacks ${expected}:\n${exported}")
   endif()
 endforeach()
-# The JSON report, where the registry is the system's: no registry file to name, and a second
-# import of the same document changes nothing.
+# The JSON report, where the registry is the system's: no registry file to name, a second
+# import of the same document changes nothing, and the findings of its check come along.
 run_command(0 import --json ${import_file})
-foreach(expected "\"registry_file\": null" "\"changed\": false" "\"findings\": []")
+foreach(expected "\"registry_file\": null" "\"changed\": false" "\"rule\": \"path-parent-step\"")
   string(FIND "${output}" "${expected}" at)
   if(at EQUAL -1)
     fail("the JSON report lacks ${expected}:\n${output}")

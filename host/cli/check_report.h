@@ -1,0 +1,26 @@
+// The check's findings as the lines compilers print (FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE])
+// with a summary, or as JSON, and the exit status they give.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/cli/finding.h"
+
+namespace cli {
+
+// One finding a line, then "FILE: 1 error, 2 warnings, 1 note" or "FILE: nothing to report".
+// A finding without a place in the text is "FILE: SEVERITY: ...".
+void print_check_report(std::ostream& out, const std::string& file, const std::vector<finding>& findings);
+
+// {"file": ..., "errors": n, "warnings": n, "notes": n, "findings": [...]}
+void print_check_json(std::ostream& out, const std::string& file, const std::vector<finding>& findings);
+
+// The findings as a JSON array, each line indented by `indent` blanks, for the import's report too.
+std::string findings_json(const std::string& file, const std::vector<finding>& findings, std::size_t indent);
+
+// check_errors when there is an error, else check_warnings when there is a warning, else success.
+int check_status(const std::vector<finding>& findings);
+
+}  // namespace cli

@@ -1,0 +1,17 @@
+// `cloudscan-config check FILE`: what an import of FILE would ignore, drop or change, and why.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/cli/finding.h"
+
+namespace cli {
+
+// Reads `file` (UTF-8, as typed) exactly as the import would: the module's own load (with
+// positions), version rule, placement and reader run here, over the current settings from
+// korvel, with an observer that turns each decision into findings; nothing is written. The
+// findings in the order of the document (those without a place first).
+std::vector<finding> check_document(const std::string& file);
+
+}  // namespace cli

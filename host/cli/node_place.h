@@ -1,0 +1,32 @@
+// Where a node of the checked document stands: its line and column as TinyXML recorded them,
+// and its path of element names from the root.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/cli/finding.h"
+
+class TiXmlNode;
+class TiXmlElement;
+
+namespace cli {
+
+// A finding at `node`: its line and column, and the node, whose path name_elements gives it.
+finding finding_at(const TiXmlNode& node, severity level, std::string rule, std::string message);
+
+// Sets each finding's element path from its node: "orvane_configuration/cloudscan/exceptions/
+// folders/folder[2]", an element among several of its name with its place among them; a node that
+// is no element has its parent's path. Each parent's children are counted once, however many of
+// them have findings.
+void name_elements(std::vector<finding>& findings);
+
+// A text of the document (UTF-8) in double quotes for a message; one longer than 64 bytes cut to
+// its first 60 or so, whole characters, and "...".
+std::string quoted_excerpt(std::string_view text);
+
+// Why an element has no text by the import's rule (one child node, and that one text):
+// "it is empty", "it holds an element", "it holds 2 nodes".
+std::string missing_text_reason(const TiXmlElement& element);
+
+}  // namespace cli

@@ -101,8 +101,8 @@ const std::vector<command_entry>& commands() {
           "An error is a document the import would refuse (a missing or unreadable file, a path "
           "without an exact form in the ANSI code page, no XML, XML that is not well-formed, with "
           "TinyXML's line and column, a document past the limits: nested too deep, too many "
-          "attributes) or one with no root element. A warning is something the import ignores or "
-          "loses: a root other than orvane_configuration, no section, a section at the legacy "
+          "attributes). A warning is something the import ignores or "
+          "loses: no root element, a root other than orvane_configuration, no section, a section at the legacy "
           "place that the version rules out, an element it does not read (with the known name "
           "nearest to it), a second element of a name it reads once, an attribute, text where a "
           "group is expected, a value it does not understand and what it becomes, a number that "
@@ -196,7 +196,7 @@ const std::vector<exit_status_entry>& exit_statuses() {
         {exit_status::would_change, "a dry run found settings that the import would change"},
         {exit_status::check_warnings, "check found warnings and no error"},
         {exit_status::check_errors,
-         "check found an error: the import would refuse the document, or it has no root element"},
+         "check found an error: the import would refuse the document"},
     };
     return entries;
 }

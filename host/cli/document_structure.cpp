@@ -241,7 +241,8 @@ void find_structure_findings(const TiXmlDocument& document, const section_locati
     const TiXmlElement* first_root = document.RootElement();
     if (first_root == nullptr) {
         finding f;
-        f.level = severity::error;
+        // The import returns 0 and changes nothing, as for a document without a section.
+        f.level = severity::warning;
         f.rule = "no-root";
         f.message = "the document has no root element, so the import reads nothing from it";
         findings.push_back(std::move(f));

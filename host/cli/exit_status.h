@@ -14,7 +14,7 @@ inline constexpr int would_change = 3;
 // that did its work has statuses of its own beside 1, which stays "the command could not do what
 // it was asked" (for check: the current settings cannot be read).
 inline constexpr int check_warnings = 4;
-// check: the import would refuse the document, or it has no root element.
+// check: the import would refuse the document.
 inline constexpr int check_errors = 5;
 
 }  // namespace cli::exit_status

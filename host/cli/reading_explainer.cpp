@@ -159,11 +159,16 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
                                    const std::u16string* text, uint32_t before, uint32_t after) {
     // The switch is the registry's own value, not the record's: what it was is the current one.
     if (d.rule == reading::switch_value) before = current_.enabled;
-    if (text != nullptr && *text == written_form(d, after)) return;  // says what it means
+    // A switch read by the number rule keeps any number, though only 0 and 1 are its values.
+    const bool switch_out_of_range = d.what == section::kind::flag && d.rule == reading::number && after > 1;
+    if (text != nullptr && *text == written_form(d, after) && !switch_out_of_range) return;  // says what it means
 
     const std::string name = setting_path(d);
     std::optional<explanation> said;
-    if (text == nullptr) {
+    if (text != nullptr && switch_out_of_range) {
+        said = explanation{severity::warning, "switch-out-of-range",
+                           quoted(*text) + " is neither 0 nor 1, the values of this switch"};
+    } else if (text == nullptr) {
         said = explanation{severity::warning, d.rule == reading::switch_value ? "enabled-not-1" : "no-text",
                            "has no text (" + missing_text_reason(element) + ")"};
     } else {

@@ -2,22 +2,10 @@
 
 #include <tinyxml.h>
 
-#include <initializer_list>
-
+#include "import/element_lookup.h"
 #include "settings/vocabulary.h"
 
 namespace {
-
-// Follows names level by level from the document, the first node of each name whatever its kind;
-// the last level must be an element.
-const TiXmlElement* element_at(const TiXmlNode& document, std::initializer_list<const char*> names) {
-    const TiXmlNode* node = &document;
-    for (const char* name : names) {
-        node = node->FirstChild(name);
-        if (node == nullptr) return nullptr;
-    }
-    return node->ToElement();
-}
 
 // GetText: the first child node's value when that child is text; nothing otherwise.
 const char* version_text(const TiXmlDocument& document, const char* name) {

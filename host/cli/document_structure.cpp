@@ -8,6 +8,7 @@
 
 #include "host/cli/nearest_name.h"
 #include "host/cli/node_place.h"
+#include "import/element_lookup.h"
 #include "settings/section.h"
 #include "settings/vocabulary.h"
 
@@ -195,15 +196,6 @@ private:
 
     std::vector<finding>& findings_;
 };
-
-const TiXmlElement* element_at(const TiXmlNode& from, std::initializer_list<const char*> names) {
-    const TiXmlNode* node = &from;
-    for (const char* name : names) {
-        node = node->FirstChild(name);
-        if (node == nullptr) return nullptr;
-    }
-    return node->ToElement();
-}
 
 std::string version_words(const std::string& version) {
     return version.empty() ? "the document has no version" : "its version " + quoted_excerpt(version);

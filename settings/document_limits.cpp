@@ -297,6 +297,37 @@ public:
 #endif
     }
 
+    // True when the `length` bytes at `name` are those at `model` (a name read before, whose first
+    // byte is not 0xEF, so no mark the parser skips as white space) and a '>' follows them: the
+    // start tag at `name` - 1 is then a name without attributes, as long as its model.
+    bool repeats_name(const byte* name, const byte* model, std::size_t length) const {
+#if defined(__SSE2__)
+        if (model == nullptr || length >= 16 || end - name < 16) return false;
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(name), load16(model))));
+        const unsigned wanted = (1u << length) - 1;
+        return (same & wanted) == wanted && name[length] == '>';
+#else
+        (void)name;
+        (void)model;
+        (void)length;
+        return false;
+#endif
+    }
+
+    // True when the end tag at `p` has its first '>' after a name of `length` bytes.
+    bool end_tag_closes_after(const byte* p, std::size_t length) const {
+#if defined(__SSE2__)
+        const std::size_t closing = length + 2;
+        if (closing >= 16 || end - p < 16) return false;
+        const unsigned stops = end_at_byte<'>'>{}(load16(p));
+        return (stops & ((2u << closing) - 1)) == 1u << closing && p[closing] == '>';
+#else
+        (void)p;
+        (void)length;
+        return false;
+#endif
+    }
+
     // White space and character data from `p` up to the next '<' that begins a character, or the
     // end. In UTF-8 the parser skips the marks EF BB BF, EF BF BE and EF BF BF as white space and
     // reads any other sequence as one character: three bytes either way.
@@ -506,6 +537,10 @@ document_extent scan(std::string_view document_text_view, const document_extent&
     // CDATA section of the same level.
     std::size_t text_length[64] = {};
     bool after_start_tag = false;
+    // The name of the last start tag at each level (modulo 32): the next one there mostly
+    // repeats it, and the element's end tag has a name as long.
+    const byte* name_at[32] = {};
+    std::size_t name_length[32] = {};
     for (;;) {
         if (depth == 0) {
             // Outside the root the parser stops reading at the first text.
@@ -537,9 +572,18 @@ document_extent scan(std::string_view document_text_view, const document_extent&
             if (node_levels > stop_levels) return found();
             deepest = std::max(deepest, ++depth);
             if (deepest > stop_depth) return found();
+            const std::size_t level = depth % 32;
+            if (text.repeats_name(p + 1, name_at[level], name_length[level])) {
+                p += name_length[level] + 2;
+                after_start_tag = true;
+                continue;
+            }
             // In UTF-8 a name's first bytes may be a mark that the parser skips as white space.
             p = text.skip_white(p + 1);
+            const byte* name = p;
             if (p != end && is_name_start(*p)) p = text.skip_name(p);
+            name_length[level] = static_cast<std::size_t>(p - name);
+            name_at[level] = name_length[level] > 0 && *name != 0xEF ? name : nullptr;
             if (p != end && *p == '>') {
                 ++p;
                 after_start_tag = true;
@@ -579,8 +623,13 @@ document_extent scan(std::string_view document_text_view, const document_extent&
         if (next == '/' && depth > 0) {
             // An end tag closes the open element or ends the parse; either way the element's
             // level is done with. Its '>' follows the name at once.
+            const std::size_t length = name_length[depth % 32];
+            if (text.end_tag_closes_after(p, length)) {
+                p += length + 3;
+            } else {
+                p = text.skip_past<'>'>(p);
+            }
             --depth;
-            p = text.skip_past<'>'>(p);
             after_start_tag = false;
             continue;
         }

@@ -298,33 +298,39 @@ bool sort_by_packed_keys(std::vector<std::u16string_view>& paths) {
     }
     std::vector<packed_key> scratch(count);
     const packed_key* sorted = sort_by_ranks(pairs.data(), scratch.data(), count, bits);
+    // The other buffer keeps the list as it came (a path's units as a number, and its length),
+    // so that the sorted list is written over the caller's and no third buffer is needed.
+    std::vector<packed_key>& unsorted = sorted == pairs.data() ? scratch : pairs;
+    for (std::size_t i = 0; i < count; ++i)
+        unsorted[i] = {reinterpret_cast<uintptr_t>(paths[i].data()), paths[i].size()};
+    const auto path_at = [&unsorted](std::size_t place) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(unsorted[place].ranks), unsorted[place].place);
+    };
 
-    std::vector<std::u16string_view> ordered;
-    ordered.reserve(count);
+    paths.clear();
     for (std::size_t i = 0; i < count;) {
 #if defined(__GNUC__)
         // A long list's paths are read all over it: ask for them a little ahead.
         constexpr std::size_t ahead = 16;
-        if (i + ahead < count) __builtin_prefetch(&paths[sorted[i + ahead].place]);
+        if (i + ahead < count) __builtin_prefetch(&unsorted[sorted[i + ahead].place]);
 #endif
         // Equal ranks are equal keys: the paths agree on eight units behind the shared prefix.
         std::size_t end = i + 1;
-        bool goes_on = paths[sorted[i].place].size() > depth + key_units;
+        bool goes_on = path_at(sorted[i].place).size() > depth + key_units;
         for (; end < count && sorted[end].ranks == sorted[i].ranks; ++end)
-            goes_on = goes_on || paths[sorted[end].place].size() > depth + key_units;
+            goes_on = goes_on || path_at(sorted[end].place).size() > depth + key_units;
         if (end - i > 1 && goes_on) {
             std::vector<std::u16string_view> tie;
             tie.reserve(end - i);
-            for (std::size_t k = i; k < end; ++k) tie.push_back(paths[sorted[k].place]);
+            for (std::size_t k = i; k < end; ++k) tie.push_back(path_at(sorted[k].place));
             sort_by_entries(tie);
-            ordered.insert(ordered.end(), tie.begin(), tie.end());
+            paths.insert(paths.end(), tie.begin(), tie.end());
         } else {
             // A run of equal paths, or one path.
-            ordered.push_back(paths[sorted[i].place]);
+            paths.push_back(path_at(sorted[i].place));
         }
         i = end;
     }
-    paths.swap(ordered);
     return true;
 }
 

@@ -1,11 +1,22 @@
 // The paths are sorted by keys of eight code units (two 64-bit words, the first unit in the top
 // bits, a unit past a path's end counting as 0, below every unit a path can hold: a text read from
-// the document never holds U+0000). The keys are taken behind the prefix that all paths of a range
-// share, radix-sorted a byte at a time (bytes that are the same in every key are skipped, like the
-// upper halves of ASCII units), and the paths whose keys tie are sorted again, behind their own
-// shared prefix, the same way. Small ranges are sorted by comparison. Each entry carries its path,
-// so that only ties ever read a path again once its first key is taken; repeats are found the same
-// way, by their keys, and the merged list is read from the entries in order.
+// the document never holds U+0000), taken behind the prefix that all paths share.
+//
+// A long list is sorted by its keys packed small. Of the sixteen bytes of a key, most are the same
+// in every path (the upper halves of ASCII units, a shared tail) and the others take few values (a
+// path's digits, its separators). A first pass notes which values each byte takes; each byte then
+// stands for its rank among those values, in as few bits as that needs, and the ranks, most
+// significant byte first, make one 64-bit number ordered as the keys are. The numbers are sorted
+// with their path's place by a least-significant-digit radix sort of up to eleven bits a digit:
+// three or four passes over 16-byte pairs for a list of numbered paths, where sorting the keys
+// themselves took one pass per varying byte over 32-byte entries. What the lists cost per path then
+// stays near what it costs when everything fits in the cache. Paths whose keys tie are sorted
+// again behind those eight units, a list whose ranks need more than 64 bits the general way.
+//
+// The general way radix-sorts entries that carry the key and the path, a byte at a time (bytes
+// that are the same in every key are skipped), and sorts the paths whose keys tie again, behind
+// their own shared prefix, the same way. Small ranges are sorted by comparison. Repeats are found
+// by their keys, and the merged list is read from the entries in order.
 #include "import/path_order.h"
 
 #include <algorithm>
@@ -29,6 +40,7 @@ struct keyed_path {
 };
 
 std::u16string_view path_of(const keyed_path& entry) { return {entry.units, entry.length}; }
+std::u16string_view path_of(std::u16string_view path) { return path; }
 
 bool same_key(const keyed_path& a, const keyed_path& b) { return a.high == b.high && a.low == b.low; }
 
@@ -48,11 +60,12 @@ bool ordinal_less(std::u16string_view a, std::u16string_view b, std::size_t from
     return a.size() < b.size();
 }
 
-// How many units from `from` on all paths of the range share (every one is at least that long).
-std::size_t shared_units(const keyed_path* first, const keyed_path* last, std::size_t from) {
+// How many units from `from` on all the paths share (every one is at least that long).
+template <typename Path>
+std::size_t shared_units(const Path* first, const Path* last, std::size_t from) {
     const std::u16string_view model = path_of(*first);
     std::size_t shared = model.size() - from;
-    for (const keyed_path* entry = first + 1; entry != last && shared > 0; ++entry) {
+    for (const Path* entry = first + 1; entry != last && shared > 0; ++entry) {
         const std::u16string_view path = path_of(*entry);
         const std::size_t limit = std::min(shared, path.size() - from);
         std::size_t i = 0;
@@ -67,16 +80,18 @@ uint64_t key_word(const char16_t* units) {
     return uint64_t{units[0]} << 48 | uint64_t{units[1]} << 32 | uint64_t{units[2]} << 16 | units[3];
 }
 
-void set_key(keyed_path& entry, std::size_t depth) {
-    if (entry.length >= depth + key_units) {
-        entry.high = key_word(entry.units + depth);
-        entry.low = key_word(entry.units + depth + 4);
-        return;
-    }
+// The key of `path` at `depth`: its units depth to depth + 7.
+std::pair<uint64_t, uint64_t> key_of(std::u16string_view path, std::size_t depth) {
+    if (path.size() >= depth + key_units) return {key_word(path.data() + depth), key_word(path.data() + depth + 4)};
     char16_t units[key_units] = {};
-    for (std::size_t k = 0; depth + k < entry.length; ++k) units[k] = entry.units[depth + k];
-    entry.high = key_word(units);
-    entry.low = key_word(units + 4);
+    for (std::size_t k = 0; depth + k < path.size(); ++k) units[k] = path[depth + k];
+    return {key_word(units), key_word(units + 4)};
+}
+
+void set_key(keyed_path& entry, std::size_t depth) {
+    const auto [high, low] = key_of(path_of(entry), depth);
+    entry.high = high;
+    entry.low = low;
 }
 
 // Sorts the range by its keys with a least-significant-digit radix sort, a byte at a time, the
@@ -126,10 +141,8 @@ struct pending_range {
     std::size_t depth;  // units in which every path of the range agrees
 };
 
-}  // namespace
-
-void sort_distinct(std::vector<std::u16string_view>& paths) {
-    if (paths.size() < 2) return;  // in order, and nothing to merge
+// The general way (see the top), for any list.
+void sort_by_entries(std::vector<std::u16string_view>& paths) {
     std::vector<keyed_path> entries(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) entries[i] = {0, 0, paths[i].data(), paths[i].size(), false};
     std::vector<keyed_path> scratch(paths.size());
@@ -180,4 +193,151 @@ void sort_distinct(std::vector<std::u16string_view>& paths) {
     paths.clear();
     for (const keyed_path& entry : entries)
         if (!entry.repeat) paths.push_back(path_of(entry));
+}
+
+// A key's packed ranks, and the path's place in the list. Before the ranks are known, the key
+// itself: its high word in `ranks` and its low word in `place`.
+struct packed_key {
+    uint64_t ranks;
+    uint64_t place;
+};
+
+// One of the key's bytes that varies over the list: where it lies, and for each of its values the
+// rank among the values it takes, in `width` bits.
+struct varying_byte {
+    bool in_high_word;
+    unsigned shift;
+    unsigned width;
+    uint8_t rank_of[256];
+};
+
+// The bytes of the keys that vary, the most significant first, with their ranks; none when all
+// ranks together need more than 64 bits. `keys` hold the keys as packed_key does before ranking.
+std::vector<varying_byte> varying_bytes(const std::vector<packed_key>& keys) {
+    uint64_t any[2] = {0, 0}, all[2] = {~uint64_t{0}, ~uint64_t{0}};
+    for (const packed_key& key : keys) {
+        any[0] |= key.ranks;
+        all[0] &= key.ranks;
+        any[1] |= key.place;
+        all[1] &= key.place;
+    }
+    std::vector<varying_byte> bytes;
+    for (int w = 0; w < 2; ++w)
+        for (unsigned shift = 64; shift > 0;) {
+            shift -= 8;
+            if ((((any[w] ^ all[w]) >> shift) & 0xFF) != 0) bytes.push_back({w == 0, shift, 0, {}});
+        }
+    // The values each varying byte takes, as 256 bits.
+    std::vector<std::array<uint64_t, 4>> seen(bytes.size(), std::array<uint64_t, 4>{});
+    for (const packed_key& key : keys)
+        for (std::size_t b = 0; b < bytes.size(); ++b) {
+            const unsigned value = static_cast<unsigned>((bytes[b].in_high_word ? key.ranks : key.place) >> bytes[b].shift) & 0xFF;
+            seen[b][value / 64] |= uint64_t{1} << (value % 64);
+        }
+    unsigned total = 0;
+    for (std::size_t b = 0; b < bytes.size(); ++b) {
+        unsigned rank = 0;
+        for (unsigned value = 0; value < 256; ++value) {
+            bytes[b].rank_of[value] = static_cast<uint8_t>(rank);
+            if ((seen[b][value / 64] >> (value % 64) & 1) != 0) ++rank;
+        }
+        while ((1u << bytes[b].width) < rank) ++bytes[b].width;
+        total += bytes[b].width;
+    }
+    if (total > 64) bytes.clear();
+    return bytes;
+}
+
+// Sorts the pairs by their ranks, of which the low `bits` vary, with a least-significant-digit
+// radix sort of at most eleven bits a digit. Returns where they ended up: `pairs` or `scratch`.
+packed_key* sort_by_ranks(packed_key* pairs, packed_key* scratch, std::size_t count, unsigned bits) {
+    constexpr unsigned widest_digit = 11;
+    const unsigned passes = (bits + widest_digit - 1) / widest_digit;
+    if (passes == 0) return pairs;
+    const unsigned digit_bits = (bits + passes - 1) / passes;
+    const uint64_t digit_mask = (uint64_t{1} << digit_bits) - 1;
+    std::vector<std::size_t> counts(std::size_t{passes} << digit_bits);
+    for (std::size_t i = 0; i < count; ++i)
+        for (unsigned d = 0; d < passes; ++d)
+            ++counts[(std::size_t{d} << digit_bits) + ((pairs[i].ranks >> (d * digit_bits)) & digit_mask)];
+    packed_key* from = pairs;
+    packed_key* to = scratch;
+    for (unsigned d = 0; d < passes; ++d) {
+        std::size_t* const start = counts.data() + (std::size_t{d} << digit_bits);
+        std::size_t next = 0;
+        for (std::size_t value = 0; value <= digit_mask; ++value) next += std::exchange(start[value], next);
+        const unsigned shift = d * digit_bits;
+        for (std::size_t i = 0; i < count; ++i) to[start[(from[i].ranks >> shift) & digit_mask]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+// The packed way (see the top); false, with the list untouched, when the ranks do not fit in 64
+// bits.
+bool sort_by_packed_keys(std::vector<std::u16string_view>& paths) {
+    const std::size_t count = paths.size();
+    const std::size_t depth = shared_units(paths.data(), paths.data() + count, 0);
+    std::vector<packed_key> pairs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [high, low] = key_of(paths[i], depth);
+        pairs[i] = {high, low};
+    }
+    const std::vector<varying_byte> bytes = varying_bytes(pairs);
+    if (bytes.empty() && count > 1) {
+        // Either the ranks do not fit, or all keys are alike: the general way sorts both.
+        return false;
+    }
+    unsigned bits = 0;
+    for (const varying_byte& byte : bytes) bits += byte.width;
+    for (std::size_t i = 0; i < count; ++i) {
+        uint64_t ranks = 0;
+        for (const varying_byte& byte : bytes)
+            ranks = ranks << byte.width | byte.rank_of[((byte.in_high_word ? pairs[i].ranks : pairs[i].place) >> byte.shift) & 0xFF];
+        pairs[i] = {ranks, i};
+    }
+    std::vector<packed_key> scratch(count);
+    const packed_key* sorted = sort_by_ranks(pairs.data(), scratch.data(), count, bits);
+    // The other buffer keeps the list as it came (a path's units as a number, and its length),
+    // so that the sorted list is written over the caller's and no third buffer is needed.
+    std::vector<packed_key>& unsorted = sorted == pairs.data() ? scratch : pairs;
+    for (std::size_t i = 0; i < count; ++i)
+        unsorted[i] = {reinterpret_cast<uintptr_t>(paths[i].data()), paths[i].size()};
+    const auto path_at = [&unsorted](std::size_t place) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(unsorted[place].ranks), unsorted[place].place);
+    };
+
+    paths.clear();
+    for (std::size_t i = 0; i < count;) {
+#if defined(__GNUC__)
+        // A long list's paths are read all over it: ask for them a little ahead.
+        constexpr std::size_t ahead = 16;
+        if (i + ahead < count) __builtin_prefetch(&unsorted[sorted[i + ahead].place]);
+#endif
+        // Equal ranks are equal keys: the paths agree on eight units behind the shared prefix.
+        std::size_t end = i + 1;
+        bool goes_on = path_at(sorted[i].place).size() > depth + key_units;
+        for (; end < count && sorted[end].ranks == sorted[i].ranks; ++end)
+            goes_on = goes_on || path_at(sorted[end].place).size() > depth + key_units;
+        if (end - i > 1 && goes_on) {
+            std::vector<std::u16string_view> tie;
+            tie.reserve(end - i);
+            for (std::size_t k = i; k < end; ++k) tie.push_back(path_at(sorted[k].place));
+            sort_by_entries(tie);
+            paths.insert(paths.end(), tie.begin(), tie.end());
+        } else {
+            // A run of equal paths, or one path.
+            paths.push_back(path_at(sorted[i].place));
+        }
+        i = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sort_distinct(std::vector<std::u16string_view>& paths) {
+    if (paths.size() < 2) return;  // in order, and nothing to merge
+    if (paths.size() > small_range && sort_by_packed_keys(paths)) return;
+    sort_by_entries(paths);
 }

@@ -16,7 +16,7 @@ if ! command -v hyperfine >/dev/null 2>&1; then
 fi
 build=${CLOUDSCAN_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLOUDSCAN_BENCH=ON -DCLOUDSCAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j 6 --target module_bench load_only cloudscan-config cloudscan_config >/dev/null
+cmake --build "$build" -j 4 --target module_bench load_only cloudscan-config cloudscan_config >/dev/null
 
 module_tables=true
 command_rows=true

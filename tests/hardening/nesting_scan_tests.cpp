@@ -53,6 +53,13 @@ std::string repeated(const std::string& piece, std::size_t times) {
 
 constexpr char utf8_declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
+// The text with each '@' made a NUL byte.
+std::string with_nul(std::string text) {
+    for (char& c : text)
+        if (c == '@') c = '\0';
+    return text;
+}
+
 struct construct_case {
     const char* name;
     std::string prolog;  // stays at the top, before any wrapping element
@@ -126,6 +133,30 @@ const std::vector<construct_case>& construct_cases() {
         {"unterminated CDATA ends the text", "", "<r><![CDATA[ <a><a>", 1, false},
         {"a NUL byte ends the text", "", std::string("<r><a/>\0<b><b><b>", 16), 2, false},
         {"a NUL byte ends a start tag", "", std::string("<r a='1'\0 b='2' c='3'/>", 23), 1, false, 1},
+        // The scan stops at a NUL wherever it falls, never reading on to markup behind it.
+        {"a NUL byte ends a comment", "", with_nul("<r><!--@--><a><b/></a></r>"), 1, false},
+        {"a NUL byte ends a CDATA section", "", with_nul("<r><![CDATA[x@]]><a><b/></a></r>"), 1, false},
+        {"a NUL byte ends an end tag", "", with_nul("<r><a></a@><b><c/></b></r>"), 2, false},
+        {"a NUL byte ends a quoted value", "", with_nul("<r a='@'><b><c/></b></r>"), 1, false, 1},
+        {"a NUL byte ends a reference's digits", "", with_nul("<r>&#x@;<a><b/></a></r>"), 1, false},
+        {"a NUL byte ends a decimal reference", "", with_nul("<r>&#1@;<a><b/></a></r>"), 1, false},
+        {"a NUL byte ends a UTF-8 sequence", utf8_declaration, with_nul("<r>\xE3@<a><b/></a></r>"), 1, false},
+        {"a NUL byte ends a processing instruction", "", with_nul("<r><?p @?><a><b/></a></r>"), 1, false},
+        {"a NUL byte ends a declaration", "", with_nul("<?xml version='1.0'@?><r><a/></r>"), 0, true},
+        {"a NUL byte ends white space between tags", "", with_nul("<r>\n <a/>\n @<b><c/></b></r>"), 2, false},
+        // A start tag whose name repeats the last one at its level, an end tag as long as its
+        // element's name and white space as long as the last run at its level are taken in one
+        // step: each row has a repeat that stops short of its shape.
+        {"a name that goes on past its sibling's", "", "<r><abc>1</abc><abcd><x/></abcd></r>", 3, true},
+        {"a sibling's name with attributes after it", "", "<r><a>1</a><a x='>' y='/'><b/></a></r>", 3, true, 2},
+        {"a sibling's name closing itself", "", "<r><a>1</a><a/><a><b/></a></r>", 3, true},
+        {"an end tag shorter than its element's name", "", "<r><abcd></a><f><g/></f></r>", 3, false},
+        {"an end tag longer than its element's name", "", "<r><ab></abcd><f><g/></f></r>", 3, false},
+        {"an end tag with white space", "", "<r><a></a  ><f><g/></f></r>", 3, true},
+        {"white space as long as the last run ends at a reference", "",
+         "<r><a/>\n <a/>\n &lt;<b><c/></b></r>", 3, true},
+        {"white space as long as the last run ends at a lead byte", utf8_declaration,
+         "<r><a/>\n <a/>\n \xE3<b><x/></b></r>", 2, false},
     };
     return cases;
 }

@@ -263,13 +263,17 @@ TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
 
 // The stored order of a path list is an ordered set's: lists of random paths over small alphabets
 // (long shared prefixes, paths that are prefixes of others, repeats, ties that go on for many
-// keys) and over units across the whole 16-bit range (0x8000 and up sort above 0x7FFF), in
-// lists both below and far above the size from which the radix sort takes over.
+// keys), over units across the whole 16-bit range (0x8000 and up sort above 0x7FFF) and over an
+// alphabet of hundreds of units (too many values in each byte of a key to pack them in 64 bits),
+// in lists both below and far above the size from which the radix sort takes over.
 TEST(PathOrder, SortsAndMergesAsAnOrderedSetDoes) {
+    std::u16string wide_alphabet;
+    for (char16_t unit = 0x20; unit < 0x220; ++unit) wide_alphabet += unit;
     const std::u16string alphabets[] = {
         u"ab",
         std::u16string{u'\x0001', u'\x7FFF', u'\x8000', u'\xFFFF', u'\xD800', u'\xDC00'},
         u"C:\\Data0123456789 ",
+        wide_alphabet,
     };
     std::mt19937 random(2024);
     for (const std::u16string& alphabet : alphabets) {

@@ -16,13 +16,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/own_wine_prefix.cmake)
 set(dir "Z:${WORK_DIR}")
 
 function(run_check expected_status)
-  execute_process(COMMAND ${WINE} ${COMMAND} check ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  string(REPLACE "\r\n" "\n" output "${output}")
-  message(STATUS "check ${ARGN}: ${status}\n${output}${errors}")
-  if(NOT status EQUAL expected_status)
-    fail("check ${ARGN} exited with ${status}, expected ${expected_status}")
-  endif()
+  run_under_wine(${expected_status} ${COMMAND} check ${ARGN})
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 

@@ -18,28 +18,14 @@ set(settings_key_name "HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane\\OV_CLOUDSCA
 
 include(${CMAKE_CURRENT_LIST_DIR}/own_wine_prefix.cmake)
 
-# run(STATUS PROGRAM ARGUMENT...): `output` and `errors` with plain newlines.
-function(run expected_status)
-  execute_process(COMMAND ${WINE} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  string(REPLACE "\r\n" "\n" output "${output}")
-  string(REPLACE "\r\n" "\n" errors "${errors}")
-  message(STATUS "${ARGN}: ${status}\n${output}${errors}")
-  if(NOT status EQUAL expected_status)
-    fail("${ARGN} exited with ${status}, expected ${expected_status}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-  set(errors "${errors}" PARENT_SCOPE)
-endfunction()
-
 function(run_command expected_status)
-  run(${expected_status} ${COMMAND} ${ARGN})
+  run_under_wine(${expected_status} ${COMMAND} ${ARGN})
   set(output "${output}" PARENT_SCOPE)
   set(errors "${errors}" PARENT_SCOPE)
 endfunction()
 
 function(product_key_values result)
-  run(0 ${FIXTURE} dump "software\\Halvex")
+  run_under_wine(0 ${FIXTURE} dump "software\\Halvex")
   set(${result} "${output}" PARENT_SCOPE)
 endfunction()
 
@@ -51,7 +37,7 @@ function(expect_dry_run title expected_status text)
   if(ARGV3 STREQUAL "with-access")
     list(SUBLIST ARGN 0 3 access)
     list(SUBLIST ARGN 3 -1 arguments)
-    run(${expected_status} ${FIXTURE} ${access} "Z:${COMMAND}" import --dry-run ${arguments})
+    run_under_wine(${expected_status} ${FIXTURE} ${access} "Z:${COMMAND}" import --dry-run ${arguments})
   else()
     run_command(${expected_status} import --dry-run ${ARGN})
   endif()
@@ -68,7 +54,7 @@ function(expect_dry_run title expected_status text)
   if(NOT after STREQUAL before)
     fail("${title}: the dry run changed the product's key from\n${before}\nto\n${after}")
   endif()
-  run(0 reg query "HKCU\\Software")
+  run_under_wine(0 reg query "HKCU\\Software")
   string(FIND "${output}" "cloudscan-config" at)
   if(NOT at EQUAL -1)
     fail("${title}: the dry run left its scratch key behind:\n${output}")
@@ -86,7 +72,7 @@ expect_dry_run_reports("the registry key ${settings_key_name}" ${legacy} ${compl
 
 # The product's key also holds values of every kind beside the settings key, which the copy
 # carries and the dry run leaves as they are.
-run(0 ${FIXTURE} seed)
+run_under_wine(0 ${FIXTURE} seed)
 expect_dry_run("in sync" 0 "Nothing would change" ${legacy})
 expect_dry_run("would change, as JSON" 3 "\"dry_run\": true,\n  \"registry_file\": null,\n  \"changed\": true" --json ${complete})
 expect_dry_run("a malformed document" 1 "import of ${malformed} failed: it is not well-formed XML" ${malformed})
@@ -109,7 +95,7 @@ expect_dry_run("in sync after the import" 0 "Nothing would change" ${complete})
 
 # A settings key that is not there, below a product key that this user may only read: the
 # module could not create it.
-run(0 reg delete "HKLM\\software\\Halvex\\Orvane\\OV_CLOUDSCAN" /f)
+run_under_wine(0 reg delete "HKLM\\software\\Halvex\\Orvane\\OV_CLOUDSCAN" /f)
 expect_dry_run("a settings key this user may not create" 1
   "the import would fail: the registry key ${settings_key_name} does not exist yet, and this user may not create it below HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane (access denied)"
   with-access "software\\Halvex\\Orvane" read ${complete})

@@ -12,12 +12,7 @@ set(import_file "Z:${WORK_DIR}/orvane-6.0.0.xml")
 set(export_file "Z:${WORK_DIR}/template.xml")
 
 function(run_command expected_status)
-  execute_process(COMMAND ${WINE} ${COMMAND} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  message(STATUS "cloudscan-config ${ARGN}: ${status}\n${output}${errors}")
-  if(NOT status EQUAL expected_status)
-    fail("cloudscan-config ${ARGN} exited with ${status}, expected ${expected_status}")
-  endif()
+  run_under_wine(${expected_status} ${COMMAND} ${ARGN})
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 

@@ -28,10 +28,13 @@
 #include "bench/documents.h"
 #include "bench/host_double.h"
 #include "bench/rounds.h"
+#include "import/section_location.h"
+#include "import/section_reader.h"
 #include "module/entry_points.h"
 #include "platform/heap.h"
 #include "settings/config_document.h"
 #include "settings/document_limits.h"
+#include "settings/korvel.h"
 
 namespace {
 
@@ -190,6 +193,26 @@ operation case_operation(const std::string& name, const std::string& key) {
                     TiXmlDocument document(path.c_str());
                     return load_config_document(document);
                 }};
+    if (name == "section-read") {
+        // The import's own work on a loaded document: finding the section, reading it over the
+        // current settings, handing the record over and releasing it. The load and the release of
+        // TinyXML's tree happen in `prepare`, outside the timing.
+        auto document = std::make_shared<std::unique_ptr<TiXmlDocument>>();
+        return {[path, document] {
+                    document->reset();
+                    *document = std::make_unique<TiXmlDocument>(path.c_str());
+                    if (!load_config_document(**document)) throw std::runtime_error("cannot load " + path);
+                },
+                [document] {
+                    bench_host::fill() = nullptr;  // the document supplies every list
+                    std::string version;
+                    const section_location found = locate_cloudscan_section(**document, version);
+                    if (found.section == nullptr) return false;
+                    korvel_record record;
+                    read_cloudscan_section(*found.section, record.get());
+                    return cfg_set_cloudscan_settings_to_key(nullptr, &record.get()) == 0;
+                }};
+    }
     if (name == "export") {
         auto settings = std::make_shared<host_settings>(lists_of(key));
         return {reset_scratch, [scratch, settings] {
@@ -275,14 +298,14 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
     const int rounds = rounds_for(items, chosen);
     const double per_measurement = items >= 100000 ? 0.0 : 0.1;
     const auto imports = bench_rounds::alternate(
-        {case_operation("import", key), case_operation("load", key), case_operation("module-load", key)}, rounds,
+        {case_operation("import", key), case_operation("load", key), case_operation("section-read", key)}, rounds,
         per_measurement);
     const auto exports =
         bench_rounds::alternate({case_operation("export", key), case_operation("load-save", key)}, rounds,
                                 per_measurement);
 
     const auto import_ratio = summarise(column(imports, [](const auto& r) { return r[0] / r[1]; }));
-    const auto own = summarise(column(imports, [items](const auto& r) { return (r[0] - r[2]) / items * 1e6; }));
+    const auto own = summarise(column(imports, [items](const auto& r) { return r[2] / items * 1e6; }));
     const auto export_ratio = summarise(column(exports, [](const auto& r) { return r[0] / r[1]; }));
     const auto export_own =
         summarise(column(exports, [items](const auto& r) { return (r[0] - r[1]) / items * 1e6; }));
@@ -304,9 +327,10 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
 void sizes_table(const char* self, const options& chosen) {
     std::printf("\n### Import and export beside TinyXML\n\n"
                 "Ratios are module / TinyXML (import / LoadFile, export / LoadFile+SaveFile), medians of "
-                "per-round ratios with their spread. \"Own\" is the import's time less the module's own load "
-                "of the document (read, pre-scan, parse), per item; for the export, its time less TinyXML's, "
-                "per item. Peaks are ratios of the rise of the resident set.\n\n");
+                "per-round ratios with their spread. \"Own\" is the import's work on the loaded document "
+                "(finding the section, reading it, handing the record over and releasing it), timed on its "
+                "own, per item; for the export, its time less TinyXML's, per item. Peaks are ratios of the "
+                "rise of the resident set.\n\n");
     std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item | export ms "
                 "| LoadFile+SaveFile ms | export ratio | export extra us/item | import peak | export peak |\n");
     std::printf("|---|---:|---:|---:|---:|---|---|---:|---:|---|---|---:|---:|\n");

@@ -74,13 +74,6 @@ void name_elements(std::vector<finding>& findings) {
         if (f.node != nullptr) f.element_path = path_of(*f.node, places);
 }
 
-std::string quoted_excerpt(std::string_view text) {
-    if (text.size() <= 64) return "\"" + std::string(text) + "\"";
-    std::size_t cut = 60;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-    return "\"" + std::string(text.substr(0, cut)) + "...\"";
-}
-
 std::string missing_text_reason(const TiXmlElement& element) {
     const TiXmlNode* first = element.FirstChild();
     if (first == nullptr) return "it is empty";

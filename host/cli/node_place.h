@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/cli/finding.h"
+#include "host/cli/quoted_text.h"
 
 class TiXmlNode;
 class TiXmlElement;
@@ -20,10 +21,6 @@ finding finding_at(const TiXmlNode& node, severity level, std::string rule, std:
 // is no element has its parent's path. Each parent's children are counted once, however many of
 // them have findings.
 void name_elements(std::vector<finding>& findings);
-
-// A text of the document (UTF-8) in double quotes for a message; one longer than 64 bytes cut to
-// its first 60 or so, whole characters, and "...".
-std::string quoted_excerpt(std::string_view text);
 
 // Why an element has no text by the import's rule (one child node, and that one text):
 // "it is empty", "it holds an element", "it holds 2 nodes".

@@ -1,30 +1,14 @@
 #include "host/cli/settings_report.h"
 
-#include <cstdio>
 #include <string>
 
 #include "host/cli/json_text.h"
+#include "host/cli/quoted_text.h"
 #include "host/cli/settings_difference.h"
 #include "settings/settings_key.h"
 
 namespace cli {
 namespace {
-
-// Quoted so that blanks at the ends of a path show; control characters are spelt out.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string count_of(std::size_t count, const char* one, const char* many) {
     if (count == 0) return "none";
@@ -32,7 +16,7 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
 }
 
 std::string source_text(const trusted_source& source) {
-    return quoted(source.display_name) + ", common name " + quoted(source.common_name);
+    return quoted_text(source.display_name) + ", common name " + quoted_text(source.common_name);
 }
 
 // The value on the setting's own line: a number with its word, or the size of a list.
@@ -50,7 +34,7 @@ std::string headline_value(const setting& s) {
 }
 
 void print_elements(std::ostream& out, const setting& s, const char* prefix) {
-    for (const std::string& item : s.items) out << prefix << quoted(item) << '\n';
+    for (const std::string& item : s.items) out << prefix << quoted_text(item) << '\n';
     for (const trusted_source& source : s.sources) out << prefix << source_text(source) << '\n';
 }
 
@@ -126,16 +110,16 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     for (const setting_change& change : changes) {
         lines += "  " + change.after->path() + ": " + headline_value(*change.before) + " -> " +
                  headline_value(*change.after) + "\n";
-        for (const std::string& item : change.items.removed) lines += "    - " + quoted(item) + "\n";
+        for (const std::string& item : change.items.removed) lines += "    - " + quoted_text(item) + "\n";
         for (const trusted_source& source : change.sources.removed)
             lines += "    - " + source_text(source) + "\n";
-        for (const std::string& item : change.items.added) lines += "    + " + quoted(item) + "\n";
+        for (const std::string& item : change.items.added) lines += "    + " + quoted_text(item) + "\n";
         for (const trusted_source& source : change.sources.added)
             lines += "    + " + source_text(source) + "\n";
         if (change.items.reordered || change.sources.reordered) {
             std::string order;
             for (const std::string& item : change.items.kept)
-                order += (order.empty() ? "" : ", ") + quoted(item);
+                order += (order.empty() ? "" : ", ") + quoted_text(item);
             for (const trusted_source& source : change.sources.kept)
                 order += (order.empty() ? "" : "; ") + source_text(source);
             lines += "    kept, in a new order: " + order + "\n";

@@ -8,6 +8,7 @@
 
 #include "host/cli/node_place.h"
 #include "host/cli/utf16.h"
+#include "import/path_normalisation.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"
@@ -52,12 +53,8 @@ std::string word_list(const section::element& d) {
     return out;
 }
 
-char16_t lower_ascii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool same_letters(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char16_t x, char16_t y) { return lower_ascii(x) == lower_ascii(y); });
-}
+// The same letters but for their case, as the import lower-cases a word it reads in any case.
+bool same_letters(std::u16string_view a, std::u16string_view b) { return lower_case_copy(a) == lower_case_copy(b); }
 
 bool is_blank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char16_t comma_delimiter[] = {u',', u'\0'};
 constexpr std::u16string_view parent_step = u"..\\";
-constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
 
 // The rejected characters are all ASCII: one lookup per code unit instead of a search.
 struct ascii_set {

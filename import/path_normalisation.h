@@ -27,6 +27,9 @@ struct comma_list_result {
 // items and trimming nothing; an empty text gives one NUL.
 comma_list_result split_comma_list(const char16_t* text);
 
+// The characters no exclusion path may hold.
+inline constexpr std::u16string_view rejected_path_characters = u"/<>*?\"|";
+
 // What became of one folder or file item.
 enum class path_verdict {
     kept,                // stored, in the form given beside the verdict

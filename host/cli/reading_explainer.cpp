@@ -8,6 +8,7 @@
 
 #include "host/cli/node_place.h"
 #include "host/cli/utf16.h"
+#include "import/element_lookup.h"
 #include "import/path_normalisation.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
@@ -119,13 +120,6 @@ bool is_blank_at_an_end(std::u16string_view text) {
     return !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
 }
 
-// The element of a name below a node, as the reader looks it up: the first node of that name.
-const TiXmlElement* child_element_named(const TiXmlNode* parent, const char* name) {
-    if (parent == nullptr) return nullptr;
-    const TiXmlNode* node = parent->FirstChild(name);
-    return node != nullptr ? node->ToElement() : nullptr;
-}
-
 // Why a trusted source's name came out empty.
 std::string missing_name(const TiXmlElement* element, const char* name) {
     if (element == nullptr) return std::string("there is no ") + name;
@@ -227,8 +221,9 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
         at_list(severity::warning, "list-not-stored", "the list could not be made, so the current one stays", {});
         return;
     }
+    const std::vector<std::u16string> stored_items = multi_string_items(stored);
     std::vector<std::string> items;
-    for (const std::u16string& item : multi_string_items(stored)) items.push_back(to_utf8(item));
+    for (const std::u16string& item : stored_items) items.push_back(to_utf8(item));
     const std::size_t pieces = static_cast<std::size_t>(std::count(text.begin(), text.end(), u',')) + 1;
     if (!text.empty() && pieces > items.size()) {
         const std::size_t empty = pieces - items.size();
@@ -237,7 +232,7 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
                     " dropped, leaving " + std::to_string(items.size()),
                 items);
     }
-    for (const std::u16string& item : multi_string_items(stored)) {
+    for (const std::u16string& item : stored_items) {
         if (!is_blank_at_an_end(item)) continue;
         at_list(severity::warning, "list-item-blanks",
                 "the item " + quoted(item) + " keeps its blanks (nothing is trimmed), so it is no such extension",
@@ -297,7 +292,7 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
             to = std::min(text.size(), text.find(u'"', 1));
         }
         const std::u16string_view path = text.substr(from, to - from);
-        const std::size_t bad = path.find_first_of(u"/<>*?\"|");
+        const std::size_t bad = path.find_first_of(rejected_path_characters);
         const std::string character = bad != std::u16string_view::npos ? quoted(path.substr(bad, 1)) : "a character";
         at_item(severity::warning, "path-rejected-character",
                 shown + " holds " + character + ", which no path may hold" + dropped);
@@ -349,9 +344,9 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
         add(std::move(f));
     };
     if (display_units == 0 || common_units == 0) {
-        const TiXmlElement* display = child_element_named(&candidate, vocabulary::display_name.utf8);
-        const TiXmlElement* signing = child_element_named(&candidate, vocabulary::signing_cert.utf8);
-        const TiXmlElement* common = child_element_named(signing, vocabulary::common_name.utf8);
+        const TiXmlElement* display = child_element(&candidate, vocabulary::display_name.utf8);
+        const TiXmlElement* signing = child_element(&candidate, vocabulary::signing_cert.utf8);
+        const TiXmlElement* common = child_element(signing, vocabulary::common_name.utf8);
         std::string why;
         if (display_units == 0) why = missing_name(display, vocabulary::display_name.utf8);
         if (common_units == 0) {
@@ -376,7 +371,7 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
 }
 
 void reading_explainer::section_read(const TiXmlElement& section, const cloudscan_settings& stored) {
-    const TiXmlElement* exceptions = child_element_named(&section, vocabulary::exceptions.utf8);
+    const TiXmlElement* exceptions = child_element(&section, vocabulary::exceptions.utf8);
     if (exceptions == nullptr) return;
     for (const section::element& d : section::elements) {
         if (d.what != section::kind::paths || exceptions->FirstChild(d.name->utf8) != nullptr) continue;

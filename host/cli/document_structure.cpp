@@ -115,10 +115,6 @@ bool is_known(const std::vector<const char*>& names, const char* name) {
     return false;
 }
 
-std::string place_of(const TiXmlNode& node) {
-    return "line " + std::to_string(node.Row()) + " column " + std::to_string(node.Column());
-}
-
 class structure_walk {
 public:
     explicit structure_walk(std::vector<finding>& findings) : findings_(findings) {}

@@ -68,6 +68,10 @@ finding finding_at(const TiXmlNode& node, severity level, std::string rule, std:
     return f;
 }
 
+std::string place_of(const TiXmlNode& node) {
+    return "line " + std::to_string(node.Row()) + " column " + std::to_string(node.Column());
+}
+
 void name_elements(std::vector<finding>& findings) {
     namesake_places places;
     for (finding& f : findings)

@@ -16,6 +16,9 @@ namespace cli {
 // A finding at `node`: its line and column, and the node, whose path name_elements gives it.
 finding finding_at(const TiXmlNode& node, severity level, std::string rule, std::string message);
 
+// "line 12 column 5", for a message that points at another node.
+std::string place_of(const TiXmlNode& node);
+
 // Sets each finding's element path from its node: "orvane_configuration/cloudscan/exceptions/
 // folders/folder[2]", an element among several of its name with its place among them; a node that
 // is no element has its parent's path. Each parent's children are counted once, however many of

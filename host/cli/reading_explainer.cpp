@@ -324,8 +324,7 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
     const auto [earlier, first] = seen.emplace(std::u16string(stored), &item);
     if (!first) {
         at_item(severity::note, "path-duplicate",
-                kept_as + " is the same path as the item at line " + std::to_string(earlier->second->Row()) +
-                    " column " + std::to_string(earlier->second->Column()) + ": stored once");
+                kept_as + " is the same path as the item at " + place_of(*earlier->second) + ": stored once");
     }
 }
 

@@ -21,11 +21,7 @@ std::string json_value(const finding_value& value) {
     case finding_value::kind::none: return "null";
     case finding_value::kind::number: return std::to_string(value.number);
     case finding_value::kind::text: return json_string(value.text);
-    case finding_value::kind::list: {
-        std::string out = "[";
-        for (std::size_t i = 0; i < value.items.size(); ++i) out += (i == 0 ? "" : ", ") + json_string(value.items[i]);
-        return out + "]";
-    }
+    case finding_value::kind::list: return json_array(value.items, json_string);
     }
     return "null";
 }

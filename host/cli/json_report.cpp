@@ -9,25 +9,16 @@
 namespace cli {
 namespace {
 
-std::string json_item(const std::string& item) { return json_string(item); }
-
-std::string json_item(const trusted_source& source) {
+std::string json_source(const trusted_source& source) {
     return "{\"display_name\": " + json_string(source.display_name) +
            ", \"common_name\": " + json_string(source.common_name) + "}";
-}
-
-template <typename Item>
-std::string json_array(const std::vector<Item>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + json_item(items[i]);
-    return out + "]";
 }
 
 std::string json_value(const setting& s) {
     switch (s.shape) {
     case setting::kind::number: return std::to_string(s.number);
-    case setting::kind::list: return json_array(s.items);
-    case setting::kind::sources: return json_array(s.sources);
+    case setting::kind::list: return json_array(s.items, json_string);
+    case setting::kind::sources: return json_array(s.sources, json_source);
     }
     return "null";
 }
@@ -49,12 +40,12 @@ std::string json_change(const setting_change& change) {
         }
         break;
     case setting::kind::list:
-        out += field + "\"removed\": " + json_array(change.items.removed) + field +
-               "\"added\": " + json_array(change.items.added);
+        out += field + "\"removed\": " + json_array(change.items.removed, json_string) + field +
+               "\"added\": " + json_array(change.items.added, json_string);
         break;
     case setting::kind::sources:
-        out += field + "\"removed\": " + json_array(change.sources.removed) + field +
-               "\"added\": " + json_array(change.sources.added);
+        out += field + "\"removed\": " + json_array(change.sources.removed, json_source) + field +
+               "\"added\": " + json_array(change.sources.added, json_source);
         break;
     }
     return out + "\n    }";

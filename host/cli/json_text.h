@@ -2,10 +2,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
 // `text` (UTF-8) quoted, with quotes, backslashes and control characters escaped.
 std::string json_string(const std::string& text);
+
+// The items as a JSON array on one line, each written by `write`.
+template <typename Item, typename Write>
+std::string json_array(const std::vector<Item>& items, Write write) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + write(items[i]);
+    return out + "]";
+}
 
 }  // namespace cli

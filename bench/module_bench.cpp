@@ -7,6 +7,7 @@
 // set less its resident set just before the operation. Prints Markdown tables. For a profiler,
 // "--repeat <case> <document> <times>" runs one case over and over; "--write <document> <file>"
 // writes a benchmark document (scripts/bench.sh times whole commands on them).
+#include <sys/resource.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -169,6 +170,18 @@ private:
 
 std::u16string wide_path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
+// A case timing `work` on the document loaded by the module's own load. The load and the release
+// of TinyXML's tree happen in `prepare`, outside the timing.
+operation on_loaded_document(const std::string& path, std::function<bool(const TiXmlDocument&)> work) {
+    auto document = std::make_shared<std::unique_ptr<TiXmlDocument>>();
+    return {[path, document] {
+                document->reset();
+                *document = std::make_unique<TiXmlDocument>(path.c_str());
+                if (!load_config_document(**document)) throw std::runtime_error("cannot load " + path);
+            },
+            [document, work] { return work(**document); }};
+}
+
 // The cases: the module's operations and what they are compared with.
 operation case_operation(const std::string& name, const std::string& key) {
     const std::string path = document_path(key);
@@ -193,26 +206,37 @@ operation case_operation(const std::string& name, const std::string& key) {
                     TiXmlDocument document(path.c_str());
                     return load_config_document(document);
                 }};
-    if (name == "section-read") {
+    if (name == "section-read")
         // The import's own work on a loaded document: finding the section, reading it over the
-        // current settings, handing the record over and releasing it. The load and the release of
-        // TinyXML's tree happen in `prepare`, outside the timing.
-        auto document = std::make_shared<std::unique_ptr<TiXmlDocument>>();
-        return {[path, document] {
-                    document->reset();
-                    *document = std::make_unique<TiXmlDocument>(path.c_str());
-                    if (!load_config_document(**document)) throw std::runtime_error("cannot load " + path);
-                },
-                [document] {
-                    bench_host::fill() = nullptr;  // the document supplies every list
-                    std::string version;
-                    const section_location found = locate_cloudscan_section(**document, version);
-                    if (found.section == nullptr) return false;
-                    korvel_record record;
-                    read_cloudscan_section(*found.section, record.get());
-                    return cfg_set_cloudscan_settings_to_key(nullptr, &record.get()) == 0;
-                }};
-    }
+        // current settings, handing the record over and releasing it.
+        return on_loaded_document(path, [](const TiXmlDocument& document) {
+            bench_host::fill() = nullptr;  // the document supplies every list
+            std::string version;
+            const section_location found = locate_cloudscan_section(document, version);
+            if (found.section == nullptr) return false;
+            korvel_record record;
+            read_cloudscan_section(*found.section, record.get());
+            return cfg_set_cloudscan_settings_to_key(nullptr, &record.get()) == 0;
+        });
+    if (name == "section-walk")
+        // What TinyXML alone costs any reader of the section: a visit of every node below it, each
+        // node's name or text looked at.
+        return on_loaded_document(path, [](const TiXmlDocument& document) {
+            std::string version;
+            const section_location found = locate_cloudscan_section(document, version);
+            if (found.section == nullptr) return false;
+            std::size_t looked_at = 0;
+            std::vector<const TiXmlNode*> below{found.section->FirstChild()};
+            while (!below.empty()) {
+                const TiXmlNode* node = below.back();
+                below.pop_back();
+                for (; node != nullptr; node = node->NextSibling()) {
+                    looked_at += static_cast<unsigned char>(node->Value()[0]);
+                    if (node->FirstChild() != nullptr) below.push_back(node->FirstChild());
+                }
+            }
+            return looked_at != 0;
+        });
     if (name == "export") {
         auto settings = std::make_shared<host_settings>(lists_of(key));
         return {reset_scratch, [scratch, settings] {
@@ -251,6 +275,12 @@ int peak_child(const std::string& name, const std::string& key) {
     return 0;
 }
 
+long minor_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // One case run `times` times, for a profiler to watch ("--repeat <case> <document> <times>").
 int repeat_case(const std::string& name, const std::string& key, int times) {
     prepare_document(key);
@@ -272,6 +302,23 @@ double peak_mib(const char* self, const std::string& name, const std::string& ke
     return ::pclose(child) == 0 ? kib / 1024.0 : -1;
 }
 
+// The pages the kernel gave an operation its first touch of, over all its timed runs.
+struct first_touches {
+    long pages = 0;
+    long runs = 0;
+};
+
+bench_rounds::operation counting_first_touches(bench_rounds::operation counted, std::shared_ptr<first_touches> tally) {
+    counted.run = [run = counted.run, tally] {
+        const long before = minor_faults();
+        const bool done = run();
+        tally->pages += minor_faults() - before;
+        ++tally->runs;
+        return done;
+    };
+    return counted;
+}
+
 std::vector<double> column(const std::vector<std::vector<double>>& times,
                            const std::function<double(const std::vector<double>&)>& value) {
     std::vector<double> values;
@@ -288,6 +335,7 @@ int rounds_for(std::size_t items, const options& chosen) {
 struct size_result {
     double own_import_us_per_item;
     double import_ratio;
+    double own_less_walk_us_per_item;
 };
 
 // One row of the main table.
@@ -297,15 +345,20 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
     progress(key);
     const int rounds = rounds_for(items, chosen);
     const double per_measurement = items >= 100000 ? 0.0 : 0.1;
+    const auto own_touches = std::make_shared<first_touches>();
     const auto imports = bench_rounds::alternate(
-        {case_operation("import", key), case_operation("load", key), case_operation("section-read", key)}, rounds,
-        per_measurement);
+        {case_operation("import", key), case_operation("load", key),
+         counting_first_touches(case_operation("section-read", key), own_touches), case_operation("section-walk", key)},
+        rounds, per_measurement);
     const auto exports =
         bench_rounds::alternate({case_operation("export", key), case_operation("load-save", key)}, rounds,
                                 per_measurement);
 
     const auto import_ratio = summarise(column(imports, [](const auto& r) { return r[0] / r[1]; }));
     const auto own = summarise(column(imports, [items](const auto& r) { return r[2] / items * 1e6; }));
+    const auto walk = summarise(column(imports, [items](const auto& r) { return r[3] / items * 1e6; }));
+    const auto own_less_walk =
+        summarise(column(imports, [items](const auto& r) { return (r[2] - r[3]) / items * 1e6; }));
     const auto export_ratio = summarise(column(exports, [](const auto& r) { return r[0] / r[1]; }));
     const auto export_own =
         summarise(column(exports, [items](const auto& r) { return (r[0] - r[1]) / items * 1e6; }));
@@ -314,14 +367,16 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
     };
     const double peaks[] = {peak_mib(self, "import", key), peak_mib(self, "load", key),
                             peak_mib(self, "export", key), peak_mib(self, "load-save", key)};
-    std::printf("| %s | %zu | %.1f | %.2f | %.2f | %s | %s | %.2f | %.2f | %s | %s | %.2f | %.2f |\n",
+    const double own_faults = static_cast<double>(own_touches->pages) / own_touches->runs / items;
+    std::printf("| %s | %zu | %.1f | %.2f | %.2f | %s | %s | %s | %.3f | %.2f | %.2f | %s | %s | %.2f | %.2f |\n",
                 bench_documents::layout_name(shape), items, file_size(document_path(key)) / 1048576.0,
                 ms(imports, 0), ms(imports, 1), bench_rounds::format(import_ratio, 2).c_str(),
-                bench_rounds::format(own, 3).c_str(), ms(exports, 0), ms(exports, 1),
+                bench_rounds::format(own, 3).c_str(), bench_rounds::format(walk, 3).c_str(), own_faults,
+                ms(exports, 0), ms(exports, 1),
                 bench_rounds::format(export_ratio, 2).c_str(), bench_rounds::format(export_own, 3).c_str(),
                 peaks[0] / peaks[1], peaks[2] / peaks[3]);
     std::fflush(stdout);
-    return {own.median, import_ratio.median};
+    return {own.median, import_ratio.median, own_less_walk.median};
 }
 
 void sizes_table(const char* self, const options& chosen) {
@@ -329,22 +384,28 @@ void sizes_table(const char* self, const options& chosen) {
                 "Ratios are module / TinyXML (import / LoadFile, export / LoadFile+SaveFile), medians of "
                 "per-round ratios with their spread. \"Own\" is the import's work on the loaded document "
                 "(finding the section, reading it, handing the record over and releasing it), timed on its "
-                "own, per item; for the export, its time less TinyXML's, per item. Peaks are ratios of the "
+                "own, per item; beside it TinyXML's own visit of every node of the section (\"walk\"), which "
+                "any reader of it pays, and the pages the kernel gave the import's work its first touch "
+                "of in those runs, per item. For the export, its time less TinyXML's, per item. Peaks are ratios of the "
                 "rise of the resident set.\n\n");
-    std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item | export ms "
-                "| LoadFile+SaveFile ms | export ratio | export extra us/item | import peak | export peak |\n");
-    std::printf("|---|---:|---:|---:|---:|---|---|---:|---:|---|---|---:|---:|\n");
+    std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item "
+                "| walk us/item | own first-touch pages/item | export ms | LoadFile+SaveFile ms | export ratio "
+                "| export extra us/item | import peak | export peak |\n");
+    std::printf("|---|---:|---:|---:|---:|---|---|---|---:|---:|---:|---|---|---:|---:|\n");
     std::map<std::string, size_result> results;
     for (const layout shape : {layout::indented, layout::compact})
         for (const std::size_t items : chosen.sizes)
             results[document_key(shape, items)] = size_row(self, shape, items, chosen);
     std::printf("\n");
+    const std::size_t largest = chosen.sizes.back();
     for (const layout shape : {layout::indented, layout::compact}) {
-        const std::size_t smallest = chosen.sizes.front(), largest = chosen.sizes.back();
+        const std::size_t smallest = chosen.sizes.front();
         const size_result& first = results[document_key(shape, smallest)];
         const size_result& last = results[document_key(shape, largest)];
-        std::printf("- %s: import own cost per item at %zu against %zu: %.2f", bench_documents::layout_name(shape),
-                    largest, smallest, last.own_import_us_per_item / first.own_import_us_per_item);
+        std::printf("- %s: import own cost per item at %zu against %zu: %.2f; less the walk: %.2f",
+                    bench_documents::layout_name(shape), largest, smallest,
+                    last.own_import_us_per_item / first.own_import_us_per_item,
+                    last.own_less_walk_us_per_item / first.own_less_walk_us_per_item);
         if (results.count(document_key(shape, 100000)) && largest > 100000)
             std::printf("; import ratio at %zu less the ratio at 100000: %+.2f", largest,
                         last.import_ratio - results[document_key(shape, 100000)].import_ratio);

@@ -201,11 +201,6 @@ operation case_operation(const std::string& name, const std::string& key) {
                     TiXmlDocument document(path.c_str());
                     return document.LoadFile();
                 }};
-    if (name == "module-load")
-        return {nullptr, [path] {
-                    TiXmlDocument document(path.c_str());
-                    return load_config_document(document);
-                }};
     if (name == "section-read")
         // The import's own work on a loaded document: finding the section, reading it over the
         // current settings, handing the record over and releasing it.
@@ -386,8 +381,8 @@ void sizes_table(const char* self, const options& chosen) {
                 "(finding the section, reading it, handing the record over and releasing it), timed on its "
                 "own, per item; beside it TinyXML's own visit of every node of the section (\"walk\"), which "
                 "any reader of it pays, and the pages the kernel gave the import's work its first touch "
-                "of in those runs, per item. For the export, its time less TinyXML's, per item. Peaks are ratios of the "
-                "rise of the resident set.\n\n");
+                "of in those runs, per item. For the export, its time less TinyXML's, per item. Peaks are "
+                "ratios of the rise of the resident set.\n\n");
     std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item "
                 "| walk us/item | own first-touch pages/item | export ms | LoadFile+SaveFile ms | export ratio "
                 "| export extra us/item | import peak | export peak |\n");
@@ -397,9 +392,8 @@ void sizes_table(const char* self, const options& chosen) {
         for (const std::size_t items : chosen.sizes)
             results[document_key(shape, items)] = size_row(self, shape, items, chosen);
     std::printf("\n");
-    const std::size_t largest = chosen.sizes.back();
     for (const layout shape : {layout::indented, layout::compact}) {
-        const std::size_t smallest = chosen.sizes.front();
+        const std::size_t smallest = chosen.sizes.front(), largest = chosen.sizes.back();
         const size_result& first = results[document_key(shape, smallest)];
         const size_result& last = results[document_key(shape, largest)];
         std::printf("- %s: import own cost per item at %zu against %zu: %.2f; less the walk: %.2f",

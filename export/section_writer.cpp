@@ -2,8 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "export/element_builders.h"
 #include "export/wide_text.h"
@@ -59,6 +61,19 @@ void add_trusted_sources(TiXmlElement& parent, const section::element& descripti
     append_group(parent, std::move(sources));
 }
 
+bool is_xml_white_space(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; }
+
+// Whether a path goes into the document between double quotes, which the import removes, so that
+// it reads back as itself: a folder that does not end with "\" (the import adds one to a folder
+// outside quotes, not inside them), and a path of XML white space alone (which outside quotes
+// reads as no path at all). A path holding a double quote has no quoted form.
+bool written_in_quotes(const section::element& description, std::u16string_view path) {
+    const bool folder = description.rule == section::reading::folder_paths;
+    const bool needs_quotes = (folder && path.back() != u'\\') ||
+                              std::all_of(path.begin(), path.end(), is_xml_white_space);
+    return needs_quotes && path.find(u'"') == std::u16string_view::npos;
+}
+
 // One child per item in stored order; an empty list still gets one child with an empty CDATA
 // section.
 void add_path_list(TiXmlElement& parent, const section::element& description, const char16_t* list) {
@@ -67,8 +82,17 @@ void add_path_list(TiXmlElement& parent, const section::element& description, co
         add_text_element(group.get(), description.item->wide, u"", true);
     } else {
         list_item_builder items(description.item->wide);
-        for (const char16_t* item = list; *item != u'\0'; item += std::char_traits<char16_t>::length(item) + 1)
-            items.add(group.get(), item, true);
+        std::u16string quoted;
+        for (const char16_t* item = list; *item != u'\0';) {
+            const std::u16string_view path(item);
+            if (written_in_quotes(description, path)) {
+                quoted.assign(1, u'"').append(path).push_back(u'"');
+                items.add(group.get(), quoted.c_str(), true);
+            } else {
+                items.add(group.get(), item, true);
+            }
+            item += path.size() + 1;
+        }
     }
     append_group(parent, std::move(group));
 }

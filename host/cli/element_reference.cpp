@@ -156,9 +156,18 @@ std::string exported(const section::element& e) {
         return "the value in decimal digits";
     case section::kind::list:
         return "the items joined with `,`; an empty text for an empty list";
-    case section::kind::paths:
-        return std::string("one ") + code(e.item->utf8) + " per path, as a CDATA section; one empty " +
+    case section::kind::paths: {
+        const std::string quoted =
+            e.rule == reading::folder_paths
+                ? "a path that does not end with `\\`, or is only white space, goes in double quotes "
+                  "(`\"D:\\Build Output\"`), which the import removes without adding a `\\`, so that it reads "
+                  "the path back as it is"
+                : "a path of white space alone goes in double quotes, which the import removes, where it would "
+                  "otherwise drop the path as blank";
+        return std::string("one ") + code(e.item->utf8) + " per path, as a CDATA section; " + quoted +
+               "; a path holding `\"` has no quoted form and is written as it is; one empty " +
                code(e.item->utf8) + " for an empty list";
+    }
     case section::kind::trusted_sources:
         return std::string("one ") + code(e.item->utf8) + " per source, its names as CDATA sections; no children "
                "for an empty list";

@@ -274,8 +274,8 @@ TEST_F(CommandEndToEnd, ImportShowExportGiveTheNormalisedSettings) {
     EXPECT_EQ(printed(*root), printed(*original.RootElement()));
 
     // Imported into a fresh registry of its own, the exported section gives the same settings
-    // but for what export and import do not carry: notification_type is never exported (the
-    // fresh registry's value stays), and the once quoted folder now gets its "\".
+    // but for notification_type, which is never exported (the fresh registry's value stays). The
+    // folder stored without its "\" went out in quotes and comes back as it was.
     const fs::path second_registry = directory / "second-registry.txt";
     const std::map<std::string, std::string> fresh = settings_blocks(show(second_registry));
     const command_result reimported = cli_on(second_registry, {"import", exported.string()});
@@ -286,7 +286,6 @@ TEST_F(CommandEndToEnd, ImportShowExportGiveTheNormalisedSettings) {
         expected.replace(expected.find(from), from.size(), to);
     };
     replace("notification_type: 1\n", fresh.at("notification_type"));
-    replace("\"D:\\\\Build Output\"\n", "\"D:\\\\Build Output\\\\\"\n");
     EXPECT_EQ(show(second_registry), expected);
 }
 

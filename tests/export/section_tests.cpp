@@ -161,18 +161,30 @@ TEST(Section, Lists) {
         const char* name;
         std::function<char16_t*()> make;
         const char* extensions;  // the joined text, as re-read
-        rows paths;              // the folder (and file) children
+        rows folders;            // the folder children
+        rows files;              // the file children
     };
+    // A folder that does not end with "\\", and a path of white space alone, go in quotes, which
+    // the import removes: it then adds no "\\" and finds a path rather than blanks. A path holding
+    // a double quote has no quoted form.
     const list_row table[] = {
-        {"null", [] { return nullptr; }, "(none)", {": [CDATA[]]"}},
-        {"empty", [] { return korvel_double::make_multi_string({}); }, "(none)", {": [CDATA[]]"}},
-        {"one", [] { return korvel_double::make_multi_string({u"exe"}); }, "exe", {": [CDATA[exe]]"}},
+        {"null", [] { return nullptr; }, "(none)", {": [CDATA[]]"}, {": [CDATA[]]"}},
+        {"empty", [] { return korvel_double::make_multi_string({}); }, "(none)", {": [CDATA[]]"}, {": [CDATA[]]"}},
+        {"one", [] { return korvel_double::make_multi_string({u"exe"}); }, "exe", {": [CDATA[\"exe\"]]"},
+         {": [CDATA[exe]]"}},
         {"three", [] { return korvel_double::make_multi_string({u"exe", u"dll", u"js"}); }, "exe,dll,js",
+         {": [CDATA[\"exe\"]]", ": [CDATA[\"dll\"]]", ": [CDATA[\"js\"]]"},
          {": [CDATA[exe]]", ": [CDATA[dll]]", ": [CDATA[js]]"}},
         // Re-read plain text loses its outer blanks to the parser's white-space condensing (the
         // file keeps them: ExtensionsStayAsStoredInTheFile); CDATA keeps them.
         {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, "b ,a,a",
-         {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
+         {": [CDATA[\" b \"]]", ": [CDATA[\"a\"]]", ": [CDATA[\"a\"]]"}, {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
+        {"ending with a backslash", [] { return korvel_double::make_multi_string({u"C:\\a\\", u"\\"}); }, "C:\\a\\,\\",
+         {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}, {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}},
+        {"white space alone", [] { return korvel_double::make_multi_string({u" ", u"\t\n"}); }, ",\t\n",
+         {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}, {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}},
+        {"holding a double quote", [] { return korvel_double::make_multi_string({u"\"C:\\q\"", u" \" "}); },
+         "\"C:\\q\", \"", {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}, {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -182,11 +194,12 @@ TEST(Section, Lists) {
             r.files = row.make();
         });
         EXPECT_EQ(row_of(written, "submit_by_extensions/custom_extensions"), row.extensions);
-        for (const char* group : {"exceptions/folders/folder", "exceptions/files/file"}) {
+        for (const auto& [group, expected] : {std::pair{"exceptions/folders/folder", &row.folders},
+                                              std::pair{"exceptions/files/file", &row.files}}) {
             rows children;
             for (const auto& line : written)
                 if (line.compare(0, std::strlen(group), group) == 0) children.push_back(line.substr(std::strlen(group)));
-            EXPECT_EQ(children, row.paths) << group;
+            EXPECT_EQ(children, *expected) << group;
         }
     }
 }
@@ -298,8 +311,10 @@ TEST(Section, ValuesACdataSectionCannotCarry) {
 TEST(Section, WhiteSpaceInsideCdataSurvives) {
     const rows written = export_rows([](cloudscan_settings& r) {
         r.folders = korvel_double::make_multi_string({u"  C:\\two  blanks\\ \t"});
+        r.files = korvel_double::make_multi_string({u"  C:\\two  blanks\\ \t"});
     });
-    EXPECT_EQ(row_of(written, "exceptions/folders/folder"), "[CDATA[  C:\\two  blanks\\ \t]]");
+    EXPECT_EQ(row_of(written, "exceptions/folders/folder"), "[CDATA[\"  C:\\two  blanks\\ \t\"]]");
+    EXPECT_EQ(row_of(written, "exceptions/files/file"), "[CDATA[  C:\\two  blanks\\ \t]]");
 }
 
 TEST(Section, TextOutsideAsciiIsWrittenAsUtf8) {

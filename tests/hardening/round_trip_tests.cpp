@@ -79,6 +79,7 @@ TEST_F(RoundTrip, ComesBackWithTheDocumentedLossesOnly) {
         {"a leading U+FEFF, U+FFFE or U+FFFF survives in CDATA",
          with_lists({}, {u"\xFEFF" u"C:\\a", u"\xFFFF" u"C:\\b"}, {u"\xFFFE" u"D:\\"}, {})},
         {"CR and ]]> travel as character data", with_lists({}, {u"C:\\a\rb", u"C:\\a]]>b"}, {}, {{u"x]]>y", u"c\rd"}})},
+        {"a folder in quotes keeps its blanks as character data too", with_lists({}, {}, {u" C:\\d\r "}, {})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,7 +100,7 @@ TEST_F(RoundTrip, CharacterDataIsCondensedOnLoad) {
     const case_row rows[] = {
         {"blanks in extensions", with_lists({u" exe", u"a  b", u"c "}, {}, {}, {})},
         {"an extension of blanks only", with_lists({u"  "}, {}, {}, {})},
-        {"blanks in a path written as character data", with_lists({}, {u"  C:\\a]]>  b  "}, {u" C:\\d\r "}, {})},
+        {"blanks in a path written as character data", with_lists({}, {u"  C:\\a\r  b  "}, {u" C:\\d\r \\"}, {})},
         {"a leading U+FFFF in a path written as character data", with_lists({}, {u"\xFFFF\rC:\\a"}, {}, {})},
         {"blanks in a name written as character data", with_lists({}, {}, {}, {{u" a]]>  b ", u"CN=c"}})},
     };

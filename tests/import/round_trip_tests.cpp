@@ -160,7 +160,7 @@ TEST_F(RoundTrip, ExportedSettingsComeBack) {
     expected.numbers[notification_type] = before.numbers[notification_type];  // never exported
     expected.custom_extensions = {u"exe", u"d\u00E4t", u"a", u"b"};           // "," splits
     expected.files = {u"C:\\a b.txt", u"C:\\z.txt", u"\\\\server\\share\\f"};  // ordinal order
-    expected.folders = {u"C:\\Alpha\\", u"C:\\Zeta\\", u"C:\\alpha\\"};       // with "\"
+    expected.folders = {u"C:\\Alpha\\", u"C:\\Zeta\\", u"C:\\alpha"};  // ordinal order, each as it was
     const settings imported = current();
     EXPECT_EQ(imported.enabled, expected.enabled);
     for (std::size_t i = 0; i < std::size(expected.numbers); ++i)

@@ -178,8 +178,6 @@ settings_value expected_round_trip(const settings_value& exported_record, const 
         return plain_text_condensed && written_as_plain_text(utf8) ? as_plain_text_loads(utf8) : utf8;
     };
     exported.custom_extensions = as_utf8_carries(exported.custom_extensions);
-    for (auto* list : {&exported.files, &exported.folders})
-        for (auto& item : *list) item = carried(item);
     for (auto& [display, common] : exported.trusted_sources) {
         display = carried(display.substr(0, trusted_source_name_units - 1));
         common = carried(common.substr(0, trusted_source_name_units - 1));
@@ -208,16 +206,24 @@ settings_value expected_round_trip(const settings_value& exported_record, const 
         const std::u16string common_kept = common.substr(0, trusted_source_name_units - 1);
         if (!display_kept.empty() && !common_kept.empty()) result.trusted_sources.emplace_back(display_kept, common_kept);
     }
+    // The export puts a folder that does not end in "\\", and a path of white space alone, in
+    // quotes, unless it holds one itself.
+    const auto written = [](const std::u16string& item, bool folder) {
+        const bool white = std::all_of(item.begin(), item.end(), is_blank);
+        const bool quoted = ((folder && item.back() != u'\\') || white) && item.find(u'"') == std::u16string::npos;
+        return quoted ? u'"' + item + u'"' : item;
+    };
     std::set<std::u16string> folders;
     for (const auto& item : exported.folders) {
         if (item.empty()) continue;
+        const std::u16string text = carried(written(item, true));
         std::u16string stored;
-        if (accepted_form(item.back() == u'\\' ? item : item + u'\\', stored)) folders.insert(stored);
+        if (!text.empty() && accepted_form(text.back() == u'\\' ? text : text + u'\\', stored)) folders.insert(stored);
     }
     std::set<std::u16string> files;
     for (const auto& item : exported.files) {
         std::u16string stored;
-        if (accepted_form(item, stored)) files.insert(stored);
+        if (!item.empty() && accepted_form(carried(written(item, false)), stored)) files.insert(stored);
     }
     result.folders.assign(folders.begin(), folders.end());
     result.files.assign(files.begin(), files.end());

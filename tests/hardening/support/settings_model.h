@@ -34,7 +34,8 @@ bool accepted_form(const std::u16string& candidate, std::u16string& stored);
 // their two or three values, flags other than 0 and 1 and the never-exported notification type
 // keep the loaded value, the record's own enabled field and its reserved bytes stay as loaded,
 // extensions are split again at every comma, trusted sources without both names are dropped,
-// and paths come back normalised, without duplicates, in ascending order, folders ending in "\".
+// and paths come back normalised, without duplicates, in ascending order, a folder with the "\"
+// it was stored with or without.
 // The document's text is UTF-8, so a lone surrogate comes back as U+FFFD.
 // With `plain_text_condensed`, also the loss of an open finding: values written as escaped
 // character data (the extension list, and paths and names holding "]]>" or a CR) come back as

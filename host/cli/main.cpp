@@ -13,6 +13,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/document_check.h"
 #include "host/cli/exit_status.h"
+#include "host/cli/export_warnings.h"
 #include "host/cli/failure_cause.h"
 #include "host/cli/help_text.h"
 #include "host/cli/json_report.h"
@@ -63,6 +64,15 @@ int operation_status(int32_t status, cli::operation_kind kind, const std::string
               << (kind == cli::operation_kind::export_file ? "export" : "import") << " of "
               << safe_text::quoted_text(file, safe_text::quoting::bare) << " failed: " << cause << "\n";
     return exit_operation_failed;
+}
+
+// An export that succeeded also says each current value that a later import of the document
+// would not keep as it is; the export stands.
+int export_status(int32_t status, const std::string& file, const std::string& registry_file) {
+    if (status == 0)
+        for (const std::string& warning : cli::values_an_import_would_change(file))
+            std::cerr << "cloudscan-config: warning: " << warning << "\n";
+    return operation_status(status, cli::operation_kind::export_file, file, registry_file);
 }
 
 // How an import reports and whether check's findings may stop it.
@@ -223,7 +233,7 @@ int run_operation_word(const cli::loaded_module& module, const std::u16string& p
                        cli::registry_transaction& transaction, const std::string& registry_file) {
     auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
     if (line.operation == cli::export_operation) {
-        return operation_status(call(), cli::operation_kind::export_file, line.file, registry_file);
+        return export_status(call(), line.file, registry_file);
     }
     if (cli::resembles_export_operation(line.operation)) {
         std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
@@ -250,8 +260,7 @@ int call_module(const cli::command_line& line, cli::registry_transaction& transa
 
     switch (line.what) {
     case action::export_file:
-        return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
-                                cli::operation_kind::export_file, line.file, registry_file);
+        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), line.file, registry_file);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,6 +58,15 @@ TiXmlElement* append_text_element(TiXmlElement* parent, const char16_t* name, co
 }
 
 }  // namespace
+
+bool survives_character_data(const char16_t* text) {
+    const std::u16string_view value(text);
+    if (value.empty()) return true;
+    const auto white = [](char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; };
+    const char16_t first = value.front();
+    return first != u' ' && first != 0xFEFF && first != 0xFFFE && first != 0xFFFF && value.back() != u' ' &&
+           value.find(u"  ") == std::u16string_view::npos && !std::all_of(value.begin(), value.end(), white);
+}
 
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata) {

@@ -18,6 +18,11 @@ class TiXmlElement;
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata);
 
+// Whether `text`, written as character data, loads again as it is: the parser drops blanks at the
+// ends of character data, makes a run of blanks one, skips a leading U+FEFF, U+FFFE or U+FFFF and
+// keeps no text of white space alone. A text that does not is better written as a CDATA section.
+bool survives_character_data(const char16_t* text);
+
 // add_text_element for the many items of one list, which share their element name: the name is
 // converted once for all of them (should that find no memory, each item converts it itself), and
 // an item's text in ASCII is narrowed straight into one buffer reused from item to item instead

@@ -106,10 +106,12 @@ void add_element(TiXmlElement& parent, const section::element& description, cons
         case kind::word:
             add_word(parent, description, record.*description.number);
             return;
-        case kind::list:
-            add_text_element(&parent, description.name->wide, join_multi_string(record.*description.block).c_str(),
-                             false);
+        case kind::list: {
+            // Character data, unless its blanks would not load again as they are.
+            const std::u16string text = join_multi_string(record.*description.block);
+            add_text_element(&parent, description.name->wide, text.c_str(), !survives_character_data(text.c_str()));
             return;
+        }
         case kind::paths:
             add_path_list(parent, description, record.*description.block);
             return;

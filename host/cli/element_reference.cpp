@@ -155,7 +155,9 @@ std::string exported(const section::element& e) {
     case section::kind::number:
         return "the value in decimal digits";
     case section::kind::list:
-        return "the items joined with `,`; an empty text for an empty list";
+        return "the items joined with `,`, as character data, or as a CDATA section when its blanks would not "
+               "load again as character data (a blank at either end, two in a row, or white space alone); an empty "
+               "text for an empty list";
     case section::kind::paths: {
         const std::string quoted =
             e.rule == reading::folder_paths

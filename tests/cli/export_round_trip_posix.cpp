@@ -88,10 +88,12 @@ private:
         return words[below(std::size(words))];
     }
 
+    // Plain, where the parser condenses blanks, or in CDATA, which keeps them.
     std::string extensions() {
         std::string out;
-        for (unsigned i = below(6); i > 0; --i) out += pick({"exe", "dll", "js", "a b", "", "ps1"}) + std::string(i > 1 ? "," : "");
-        return out;
+        for (unsigned i = below(6); i > 0; --i)
+            out += pick({"exe", "dll", "js", "a  b", "", "ps1", " vbs", "hta "}) + std::string(i > 1 ? "," : "");
+        return below(2) == 0 ? "<![CDATA[" + out + "]]>" : out;
     }
 
     std::string name() {

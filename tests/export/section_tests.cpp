@@ -175,16 +175,16 @@ TEST(Section, Lists) {
         {"three", [] { return korvel_double::make_multi_string({u"exe", u"dll", u"js"}); }, "exe,dll,js",
          {": [CDATA[\"exe\"]]", ": [CDATA[\"dll\"]]", ": [CDATA[\"js\"]]"},
          {": [CDATA[exe]]", ": [CDATA[dll]]", ": [CDATA[js]]"}},
-        // Re-read plain text loses its outer blanks to the parser's white-space condensing (the
-        // file keeps them: ExtensionsStayAsStoredInTheFile); CDATA keeps them.
-        {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, "b ,a,a",
+        // Blanks that plain text would lose to the parser's white-space condensing send the
+        // extension list as a CDATA section too.
+        {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, "[CDATA[ b ,a,a]]",
          {": [CDATA[\" b \"]]", ": [CDATA[\"a\"]]", ": [CDATA[\"a\"]]"}, {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
         {"ending with a backslash", [] { return korvel_double::make_multi_string({u"C:\\a\\", u"\\"}); }, "C:\\a\\,\\",
          {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}, {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}},
-        {"white space alone", [] { return korvel_double::make_multi_string({u" ", u"\t\n"}); }, ",\t\n",
+        {"white space alone", [] { return korvel_double::make_multi_string({u" ", u"\t\n"}); }, "[CDATA[ ,\t\n]]",
          {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}, {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}},
         {"holding a double quote", [] { return korvel_double::make_multi_string({u"\"C:\\q\"", u" \" "}); },
-         "\"C:\\q\", \"", {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}, {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}},
+         "[CDATA[\"C:\\q\", \" ]]", {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}, {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -208,7 +208,8 @@ TEST(Section, ExtensionsStayAsStoredInTheFile) {
     std::string saved;
     export_rows([](cloudscan_settings& r) { r.custom_extensions = korvel_double::make_multi_string({u" b ", u"a", u"a"}); },
                 &saved);
-    EXPECT_NE(saved.find("<custom_extensions> b ,a,a</custom_extensions>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<custom_extensions>\n                <![CDATA[ b ,a,a]]>\n</custom_extensions>"), std::string::npos)
+        << saved;
 }
 
 TEST(Section, TrustedSourcesInArrayOrder) {

@@ -80,6 +80,8 @@ TEST_F(RoundTrip, ComesBackWithTheDocumentedLossesOnly) {
          with_lists({}, {u"\xFEFF" u"C:\\a", u"\xFFFF" u"C:\\b"}, {u"\xFFFE" u"D:\\"}, {})},
         {"CR and ]]> travel as character data", with_lists({}, {u"C:\\a\rb", u"C:\\a]]>b"}, {}, {{u"x]]>y", u"c\rd"}})},
         {"a folder in quotes keeps its blanks as character data too", with_lists({}, {}, {u" C:\\d\r "}, {})},
+        {"blanks in extensions send the list as CDATA", with_lists({u" exe", u"a  b", u"c "}, {}, {}, {})},
+        {"an extension of blanks only", with_lists({u"  "}, {}, {}, {})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,8 +90,8 @@ TEST_F(RoundTrip, ComesBackWithTheDocumentedLossesOnly) {
     }
 }
 
-// Open finding: values that travel as character data rather than CDATA (the extension list, and
-// paths and names holding "]]>" or a CR) are condensed by TinyXML's loader: blanks at their ends
+// Open finding: values that travel as character data rather than CDATA (paths, names and the
+// extension list holding "]]>" or a CR) are condensed by TinyXML's loader: blanks at their ends
 // and runs of blanks do not come back, nor, in a UTF-8 document, a leading U+FEFF, U+FFFE or
 // U+FFFF. These rows hold the loss as it stands: they differ from the strict expectation by it.
 TEST_F(RoundTrip, CharacterDataIsCondensedOnLoad) {
@@ -98,8 +100,7 @@ TEST_F(RoundTrip, CharacterDataIsCondensedOnLoad) {
         settings_value exported;
     };
     const case_row rows[] = {
-        {"blanks in extensions", with_lists({u" exe", u"a  b", u"c "}, {}, {}, {})},
-        {"an extension of blanks only", with_lists({u"  "}, {}, {}, {})},
+        {"blanks in extensions that need a CDATA section and cannot have one", with_lists({u" exe]]>", u"a  b", u"c "}, {}, {}, {})},
         {"blanks in a path written as character data", with_lists({}, {u"  C:\\a\r  b  "}, {u" C:\\d\r \\"}, {})},
         {"a leading U+FFFF in a path written as character data", with_lists({}, {u"\xFFFF\rC:\\a"}, {}, {})},
         {"blanks in a name written as character data", with_lists({}, {}, {}, {{u" a]]>  b ", u"CN=c"}})},

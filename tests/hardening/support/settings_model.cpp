@@ -67,7 +67,8 @@ std::u16string as_plain_text_loads(const std::u16string& text) {
     return white_only ? std::u16string() : loaded;
 }
 
-// The export writes a path or name as a CDATA section unless it holds "]]>" or a CR.
+// A path or name, and an extension list whose blanks need one, go as a CDATA section unless the
+// text holds "]]>" or a CR.
 bool written_as_plain_text(const std::u16string& text) {
     return text.find(u"]]>") != std::u16string::npos || text.find(u'\r') != std::u16string::npos;
 }
@@ -81,7 +82,7 @@ std::vector<std::u16string> split_again(const std::vector<std::u16string>& items
         if (i > 0) joined += u',';
         joined += items[i];
     }
-    if (plain_text_condensed) joined = as_plain_text_loads(joined);
+    if (plain_text_condensed && written_as_plain_text(joined)) joined = as_plain_text_loads(joined);
     std::vector<std::u16string> tokens;
     std::u16string token;
     for (char16_t c : joined + u',') {

@@ -38,7 +38,7 @@ bool accepted_form(const std::u16string& candidate, std::u16string& stored);
 // it was stored with or without.
 // The document's text is UTF-8, so a lone surrogate comes back as U+FFFD.
 // With `plain_text_condensed`, also the loss of an open finding: values written as escaped
-// character data (the extension list, and paths and names holding "]]>" or a CR) come back as
+// character data (paths, names and the extension list holding "]]>" or a CR) come back as
 // TinyXML's loader condenses them (see as_plain_text_loads in the source).
 settings_value expected_round_trip(const settings_value& exported, const settings_value& loaded,
                                    bool plain_text_condensed = false);

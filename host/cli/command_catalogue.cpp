@@ -79,7 +79,11 @@ const std::vector<command_entry>& commands() {
          "write the current settings into FILE's cloudscan section",
          {"Calls ExportToXml: writes the current settings as the cloudscan element of the "
           "existing document FILE, replacing the one that is there. The file is replaced "
-          "atomically: a failed export leaves it byte for byte as it was."}},
+          "atomically: a failed export leaves it byte for byte as it was.",
+          "Then it reads the section it wrote as an import would, over the current settings: each "
+          "value that a later import of FILE would drop or store otherwise (a folder beginning with "
+          "\".\", an extension holding a comma, a value put into the registry by other means) is "
+          "named on standard error with what the import would store instead. The export stands."}},
         {"import",
          action::import_file,
          {"FILE"},

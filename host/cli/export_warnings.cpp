@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "document/config_document.h"
 #include "host/cli/utf16.h"
@@ -76,17 +77,26 @@ public:
     void list_read(const TiXmlElement&, const section::element& d, std::u16string_view,
                    const char16_t* stored) override {
         if (stored == nullptr || same_items(current_.*d.block, stored)) return;
-        std::vector<std::u16string_view> added = items_of(stored);
+        // As multisets: an item twice before and once after is lost once.
+        const std::vector<std::u16string_view> before = items_of(current_.*d.block);
+        const std::vector<std::u16string_view> after = items_of(stored);
+        std::unordered_map<std::u16string_view, std::size_t> unmatched;
+        for (const std::u16string_view item : after) ++unmatched[item];
         std::vector<std::u16string_view> removed;
-        for (const std::u16string_view item : items_of(current_.*d.block)) {
-            const auto match = std::find(added.begin(), added.end(), item);
-            if (match != added.end())
-                added.erase(match);
+        for (const std::u16string_view item : before) {
+            std::size_t& count = unmatched[item];
+            if (count > 0)
+                --count;
             else
                 removed.push_back(item);
         }
         std::string instead;
-        for (const std::u16string_view item : added) instead += (instead.empty() ? "" : ", ") + shown(item);
+        for (const std::u16string_view item : after) {
+            std::size_t& count = unmatched[item];
+            if (count == 0) continue;
+            --count;
+            instead += (instead.empty() ? "" : ", ") + shown(item);
+        }
         const std::string outcome = instead.empty()       ? "would drop"
                                     : removed.size() == 1 ? "would store as " + instead + " instead"
                                                           : "would not keep (the list would gain " + instead + ")";

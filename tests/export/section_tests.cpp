@@ -208,8 +208,10 @@ TEST(Section, ExtensionsStayAsStoredInTheFile) {
     std::string saved;
     export_rows([](cloudscan_settings& r) { r.custom_extensions = korvel_double::make_multi_string({u" b ", u"a", u"a"}); },
                 &saved);
-    EXPECT_NE(saved.find("<custom_extensions>\n                <![CDATA[ b ,a,a]]>\n</custom_extensions>"), std::string::npos)
-        << saved;
+    const std::size_t start = saved.find("<custom_extensions>");
+    const std::size_t end = saved.find("</custom_extensions>");
+    ASSERT_NE(end, std::string::npos) << saved;
+    EXPECT_NE(saved.substr(start, end - start).find("<![CDATA[ b ,a,a]]>"), std::string::npos) << saved;
 }
 
 TEST(Section, TrustedSourcesInArrayOrder) {

@@ -62,10 +62,10 @@ TiXmlElement* append_text_element(TiXmlElement* parent, const char16_t* name, co
 bool survives_character_data(const char16_t* text) {
     const std::u16string_view value(text);
     if (value.empty()) return true;
-    const auto white = [](char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; };
     const char16_t first = value.front();
-    return first != u' ' && first != 0xFEFF && first != 0xFFFE && first != 0xFFFF && value.back() != u' ' &&
-           value.find(u"  ") == std::u16string_view::npos && !std::all_of(value.begin(), value.end(), white);
+    const bool skipped_first = first == u' ' || first == 0xFEFF || first == 0xFFFE || first == 0xFFFF;
+    return !skipped_first && value.back() != u' ' && value.find(u"  ") == std::u16string_view::npos &&
+           !std::all_of(value.begin(), value.end(), is_xml_white_space);
 }
 
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,

@@ -18,6 +18,11 @@ class TiXmlElement;
 void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t* text,
                       bool as_cdata);
 
+// XML's white space: space, tab, line feed and carriage return.
+inline bool is_xml_white_space(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
 // Whether `text`, written as character data, loads again as it is: the parser drops blanks at the
 // ends of character data, makes a run of blanks one, skips a leading U+FEFF, U+FFFE or U+FFFF and
 // keeps no text of white space alone. A text that does not is better written as a CDATA section.

@@ -61,8 +61,6 @@ void add_trusted_sources(TiXmlElement& parent, const section::element& descripti
     append_group(parent, std::move(sources));
 }
 
-bool is_xml_white_space(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r'; }
-
 // Whether a path goes into the document between double quotes, which the import removes, so that
 // it reads back as itself: a folder that does not end with "\" (the import adds one to a folder
 // outside quotes, not inside them), and a path of XML white space alone (which outside quotes
@@ -109,7 +107,8 @@ void add_element(TiXmlElement& parent, const section::element& description, cons
         case kind::list: {
             // Character data, unless its blanks would not load again as they are.
             const std::u16string text = join_multi_string(record.*description.block);
-            add_text_element(&parent, description.name->wide, text.c_str(), !survives_character_data(text.c_str()));
+            add_text_element(&parent, description.name->wide, text.c_str(),
+                             !survives_character_data(text.c_str()));
             return;
         }
         case kind::paths:

@@ -28,7 +28,8 @@ std::string shown(std::u16string_view text) { return safe_text::quoted_text(to_u
 
 std::string shown_number(const section::element& d, uint32_t value) {
     std::string out = std::to_string(value);
-    if (const vocabulary::term* word = d.word_for(value)) out += std::string(" (") + word->utf8 + ")";
+    if (const vocabulary::term* word = d.word_for(value))
+        out += std::string(" (") + word->utf8 + ")";
     return out;
 }
 
@@ -41,7 +42,8 @@ std::u16string_view first_item(const char16_t* list) { return list != nullptr ? 
 // The items of a multi-string (a null list has none), as views into it.
 std::vector<std::u16string_view> items_of(const char16_t* list) {
     std::vector<std::u16string_view> items;
-    for (std::u16string_view item = first_item(list); !item.empty(); item = std::u16string_view(item.data() + item.size() + 1))
+    for (std::u16string_view item = first_item(list); !item.empty();
+         item = std::u16string_view(item.data() + item.size() + 1))
         items.push_back(item);
     return items;
 }
@@ -69,7 +71,8 @@ public:
     void value_read(const TiXmlElement&, const section::element& d, const std::u16string*, uint32_t,
                     uint32_t after) override {
         const uint32_t value = current_.*d.number;
-        if (after != value) say(d, shown_number(d, value), "would store " + shown_number(d, after) + " instead");
+        if (after != value)
+            say(d, shown_number(d, value), "would store " + shown_number(d, after) + " instead");
     }
 
     // The list is one text: what each lost item became is not its own, so each is told with the
@@ -97,15 +100,16 @@ public:
             --count;
             instead += (instead.empty() ? "" : ", ") + shown(item);
         }
-        const std::string outcome = instead.empty()       ? "would drop"
-                                    : removed.size() == 1 ? "would store as " + instead + " instead"
-                                                          : "would not keep (the list would gain " + instead + ")";
+        const std::string outcome = instead.empty() ? "would drop"
+                                    : removed.size() == 1
+                                        ? "would store as " + instead + " instead"
+                                        : "would not keep (the list would gain " + instead + ")";
         for (const std::u16string_view item : removed) say(d, shown(item), outcome);
         if (removed.empty()) say_of_list(d);
     }
 
-    void path_read(const TiXmlNode&, const section::element& d, std::u16string_view, path_verdict verdict,
-                   std::u16string_view stored) override {
+    void path_read(const TiXmlNode&, const section::element& d, std::u16string_view,
+                   path_verdict verdict, std::u16string_view stored) override {
         if (&d != paths_of_) {
             paths_of_ = &d;
             next_path_ = first_item(current_.*d.block);
@@ -125,9 +129,11 @@ public:
         }
     }
 
-    void source_read(const TiXmlNode&, std::u16string_view display_name, std::u16string_view common_name,
-                     std::size_t display_units, std::size_t common_units) override {
-        if (next_source_ >= current_.trusted_source_count || current_.trusted_sources == nullptr) return;
+    void source_read(const TiXmlNode&, std::u16string_view display_name,
+                     std::u16string_view common_name, std::size_t display_units,
+                     std::size_t common_units) override {
+        if (next_source_ >= current_.trusted_source_count || current_.trusted_sources == nullptr)
+            return;
         const trusted_source_entry& entry = current_.trusted_sources[next_source_++];
         const std::u16string display = name_field_text(entry.display_name);
         const std::u16string common = name_field_text(entry.common_name);
@@ -137,7 +143,8 @@ public:
         if (display_units == 0 || common_units == 0)
             say(d, shown_source(display, common), "would drop");
         else if (display_kept != display || common_kept != common)
-            say(d, shown_source(display, common), "would store " + shown_source(display_kept, common_kept) + " instead");
+            say(d, shown_source(display, common),
+                "would store " + shown_source(display_kept, common_kept) + " instead");
     }
 
     // Once the section is read: a list of paths that the import would store otherwise than its
@@ -153,8 +160,10 @@ public:
             for (std::u16string_view value = first_item(current_.*d.block); same && !value.empty();
                  value = std::u16string_view(value.data() + value.size() + 1), ++index) {
                 std::optional<std::u16string_view> becomes = value;
-                if (change != changed_paths_.end() && change->list == &d && change->index == index) {
-                    becomes = change->stored ? std::optional<std::u16string_view>(*change->stored) : std::nullopt;
+                if (change != changed_paths_.end() && change->list == &d &&
+                    change->index == index) {
+                    becomes = change->stored ? std::optional<std::u16string_view>(*change->stored)
+                                             : std::nullopt;
                     ++change;
                 }
                 if (!becomes) continue;
@@ -167,16 +176,19 @@ public:
 
 private:
     void say(const section::element& d, const std::string& value, const std::string& outcome) {
-        said_.push_back(name_of(d) + " holds " + value + ", which a later import of this export " + outcome);
+        said_.push_back(name_of(d) + " holds " + value + ", which a later import of this export " +
+                        outcome);
     }
 
     void say_of_list(const section::element& d) {
-        said_.push_back(name_of(d) + " holds values that a later import of this export would store in another "
-                                     "order or number");
+        said_.push_back(name_of(d) +
+                        " holds values that a later import of this export would store in another "
+                        "order or number");
     }
 
     static std::string name_of(const section::element& d) {
-        return d.group != nullptr ? std::string(d.group->utf8) + "/" + d.name->utf8 : std::string(d.name->utf8);
+        return d.group != nullptr ? std::string(d.group->utf8) + "/" + d.name->utf8
+                                  : std::string(d.name->utf8);
     }
 
     const cloudscan_settings& current_;
@@ -199,8 +211,8 @@ const TiXmlElement* written_section(const TiXmlDocument& document) {
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) return nullptr;
     const TiXmlElement* found = nullptr;
-    for (const TiXmlElement* child = root->FirstChildElement(vocabulary::section.utf8); child != nullptr;
-         child = child->NextSiblingElement(vocabulary::section.utf8))
+    for (const TiXmlElement* child = root->FirstChildElement(vocabulary::section.utf8);
+         child != nullptr; child = child->NextSiblingElement(vocabulary::section.utf8))
         found = child;
     return found;
 }

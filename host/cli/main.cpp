@@ -260,7 +260,8 @@ int call_module(const cli::command_line& line, cli::registry_transaction& transa
 
     switch (line.what) {
     case action::export_file:
-        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), line.file, registry_file);
+        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), line.file,
+                             registry_file);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,

@@ -47,33 +47,40 @@ public:
     explicit document_maker(unsigned seed) : random_(seed) {}
 
     std::string document() {
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvane_configuration>\n"
-                          "<orvane_version>6.0.0</orvane_version>\n<cloudscan>\n";
+        std::string out =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvane_configuration>\n"
+            "<orvane_version>6.0.0</orvane_version>\n<cloudscan>\n";
         out += element("enabled", pick({"0", "1", "yes"}));
         out += element("detect_level", std::to_string(below(6)));
         out += element("type", pick({"cloud", "appliance"}));
         out += element("response_timeout", std::to_string(below(400)));
         out += "<when>" + element("executables_on_removable_media", std::to_string(below(3))) +
                element("executables_on_mapped_nw_drives", std::to_string(below(2))) +
-               element("web_downloads", std::to_string(below(2))) + element("email_downloads", std::to_string(below(2))) +
-               "</when>\n";
+               element("web_downloads", std::to_string(below(2))) +
+               element("email_downloads", std::to_string(below(2))) + "</when>\n";
         out += "<remediation>" + element("action", pick({"alert", "Quarantine", "ALERT"})) +
                element("on_error", pick({"allow", "block", "Allow"})) + "</remediation>\n";
         out += "<submit_by_extensions>" + element("enabled", pick({"0", "1"})) +
-               element("use_custom_extensions", pick({"0", "1"})) + element("custom_extensions", extensions()) +
-               "</submit_by_extensions>\n";
-        out += "<exceptions>" + element("exclude_files_from_trusted_sources", pick({"0", "1"})) + "<trusted_sources>";
+               element("use_custom_extensions", pick({"0", "1"})) +
+               element("custom_extensions", extensions()) + "</submit_by_extensions>\n";
+        out += "<exceptions>" + element("exclude_files_from_trusted_sources", pick({"0", "1"})) +
+               "<trusted_sources>";
         for (unsigned i = below(4); i > 0; --i)
             out += "<trusted_source>" + cdata_element("display_name", name()) + "<signing_cert>" +
                    cdata_element("common_name", name()) + "</signing_cert></trusted_source>";
         out += "</trusted_sources>" + element("exclude_files_and_folders", pick({"0", "1"}));
-        out += paths("folders", "folder") + paths("files", "file") + "</exceptions>\n</cloudscan>\n</orvane_configuration>\n";
+        out += paths("folders", "folder") + paths("files", "file") +
+               "</exceptions>\n</cloudscan>\n</orvane_configuration>\n";
         return out;
     }
 
 private:
-    unsigned below(unsigned bound) { return std::uniform_int_distribution<unsigned>(0, bound - 1)(random_); }
-    std::string pick(std::initializer_list<const char*> choices) { return *(choices.begin() + below(choices.size())); }
+    unsigned below(unsigned bound) {
+        return std::uniform_int_distribution<unsigned>(0, bound - 1)(random_);
+    }
+    std::string pick(std::initializer_list<const char*> choices) {
+        return *(choices.begin() + below(choices.size()));
+    }
 
     static std::string element(const std::string& name, const std::string& text) {
         return "<" + name + ">" + text + "</" + name + ">";
@@ -83,8 +90,8 @@ private:
     }
 
     std::string word() {
-        static const char* const words[] = {"Build", "Output", "data", "Pr\xC3\xBC" "fberichte", "a", "Zeta", "tmp",
-                                            "x y", "&amp;"};
+        static const char* const words[] = {
+            "Build", "Output", "data", "Pr\u00FCfberichte", "a", "Zeta", "tmp", "x y", "&amp;"};
         return words[below(std::size(words))];
     }
 
@@ -92,7 +99,8 @@ private:
     std::string extensions() {
         std::string out;
         for (unsigned i = below(6); i > 0; --i)
-            out += pick({"exe", "dll", "js", "a  b", "", "ps1", " vbs", "hta "}) + std::string(i > 1 ? "," : "");
+            out += pick({"exe", "dll", "js", "a  b", "", "ps1", " vbs", "hta "}) +
+                   std::string(i > 1 ? "," : "");
         return below(2) == 0 ? "<![CDATA[" + out + "]]>" : out;
     }
 
@@ -114,11 +122,20 @@ private:
         if (!previous.empty() && below(8) == 0) return previous;
         std::string text = path();
         switch (below(6)) {
-        case 0: text = "\"" + text + "\""; break;
-        case 1: text = "\"" + text + "\"" + pick({"tail", "\\", " "}); break;
-        case 2: text = pick({" ", "\t"}) + text; break;
-        case 3: text = pick({".\\tmp", "C:\\a*", "C:\\a\\..\\b", "\"\"", "\" \"", " "}); break;
-        default: break;
+        case 0:
+            text = "\"" + text + "\"";
+            break;
+        case 1:
+            text = "\"" + text + "\"" + pick({"tail", "\\", " "});
+            break;
+        case 2:
+            text = pick({" ", "\t"}) + text;
+            break;
+        case 3:
+            text = pick({".\\tmp", "C:\\a*", "C:\\a\\..\\b", "\"\"", "\" \"", " "});
+            break;
+        default:
+            break;
         }
         return below(2) == 0 ? "<![CDATA[" + text + "]]>" : text;
     }
@@ -162,7 +179,8 @@ TEST_F(ExportRoundTrip, ValuesNoImportWouldKeepAreExportedWithAWarningEach) {
                "\"enabled\"=dword:00000002\n"
                "\"type\"=dword:00000007\n"
                "\"custom_extensions\"=multi_sz:\"exe\",\"a,b\"\n"
-               "\"folders\"=multi_sz:\"C:\\\\Kept\\\\\",\".\\\\tmp\\\\\",\"C:\\\\a*\\\\\",\"\\\"C:\\\\q\\\"\"\n"
+               "\"folders\"=multi_sz:\"C:\\\\Kept\\\\\",\".\\\\tmp\\\\\",\"C:\\\\a*\\\\\",\"\\\"C:"
+               "\\\\q\\\"\"\n"
                "\"files\"=multi_sz:\"Z:\\\\z\",\"C:\\\\a\",\"C:\\\\a\"\n"
                "\"trusted_sources\"=multi_sz:\"Vendor]]>  Name\",\"CN=x\",\"Kept\",\"CN=k\"\n");
     const fs::path exported = scratch / "exported.xml";
@@ -171,17 +189,19 @@ TEST_F(ExportRoundTrip, ValuesNoImportWouldKeepAreExportedWithAWarningEach) {
     const std::string prefix = "cloudscan-config: warning: ";
     const std::string later = ", which a later import of this export ";
     EXPECT_EQ(export_run.err,
-              prefix + "enabled holds 2" + later + "would store 0 instead\n" +
-              prefix + "type holds 7" + later + "would store 1 (cloud) instead\n" +
-              prefix + "submit_by_extensions/custom_extensions holds \"a,b\"" + later +
-                  "would store as \"a\", \"b\" instead\n" +
-              prefix + "exceptions/trusted_sources holds \"Vendor]]>  Name\", common name \"CN=x\"" + later +
-                  "would store \"Vendor]]> Name\", common name \"CN=x\" instead\n" +
-              prefix + "exceptions/folders holds \".\\\\tmp\\\\\"" + later + "would drop\n" +
-              prefix + "exceptions/folders holds \"C:\\\\a*\\\\\"" + later + "would drop\n" +
-              prefix + "exceptions/folders holds \"\"C:\\\\q\"\"" + later + "would store \"C:\\\\q\" instead\n" +
-              prefix + "exceptions/files holds values that a later import of this export would store in another "
-                       "order or number\n");
+              prefix + "enabled holds 2" + later + "would store 0 instead\n" + prefix +
+                  "type holds 7" + later + "would store 1 (cloud) instead\n" + prefix +
+                  "submit_by_extensions/custom_extensions holds \"a,b\"" + later +
+                  "would store as \"a\", \"b\" instead\n" + prefix +
+                  "exceptions/trusted_sources holds \"Vendor]]>  Name\", common name \"CN=x\"" +
+                  later + "would store \"Vendor]]> Name\", common name \"CN=x\" instead\n" +
+                  prefix + "exceptions/folders holds \".\\\\tmp\\\\\"" + later + "would drop\n" +
+                  prefix + "exceptions/folders holds \"C:\\\\a*\\\\\"" + later + "would drop\n" +
+                  prefix + "exceptions/folders holds \"\"C:\\\\q\"\"" + later +
+                  "would store \"C:\\\\q\" instead\n" + prefix +
+                  "exceptions/files holds values that a later import of this export would store in "
+                  "another "
+                  "order or number\n");
     // What the warnings said is what the dry run finds.
     const command_result dry_run = cli({"import", "--dry-run", "--quiet", exported.string()});
     EXPECT_EQ(dry_run.status, 3);

@@ -30,7 +30,7 @@ char16_t* accepted_paths::candidate_space(std::size_t units) {
         handed_out_ = room_.get() + room_used_;
         return handed_out_;
     }
-    room_is_list_ = false;
+    list_room_paths();
     while (current_ < blocks_.size() && blocks_[current_].size - used_ < units) {
         ++current_;
         used_ = 0;
@@ -59,15 +59,16 @@ void accepted_paths::keep(std::u16string_view stored) {
     const bool in_room = room_is_list_ && room_ != nullptr && space == room_.get() + room_used_;
     // A path kept behind a gap (a leading quote dropped) leaves the room no list.
     const bool next_in_list = in_room && stored.data() == space;
-    const bool sorts_after = paths_.empty() || paths_.back() < stored;
-    paths_.push_back(stored);  // may throw: then the units are not kept either
+    if (room_is_list_ && !next_in_list) list_room_paths();
+    const bool sorts_after = last_.data() == nullptr || last_ < stored;
+    if (!next_in_list) paths_.push_back(stored);  // may throw: then the units are not kept either
     ascending_ = ascending_ && sorts_after;
+    last_ = stored;
     const std::size_t taken = static_cast<std::size_t>(stored.data() + stored.size() - space);
     if (next_in_list) {
         space[taken] = u'\0';
         room_used_ += taken + 1;
     } else if (in_room) {
-        room_is_list_ = false;
         room_used_ += taken;
     } else {
         used_ += taken;
@@ -76,11 +77,24 @@ void accepted_paths::keep(std::u16string_view stored) {
     reserved_ = 0;
 }
 
+void accepted_paths::list_room_paths() {
+    if (room_is_list_ && room_ != nullptr) {
+        paths_.clear();
+        for (const char16_t* path = room_.get(); path != room_.get() + room_used_;) {
+            const std::u16string_view view(path);
+            paths_.push_back(view);
+            path += view.size() + 1;
+        }
+    }
+    room_is_list_ = false;
+}
+
 const std::vector<std::u16string_view>& accepted_paths::sorted_distinct() {
+    list_room_paths();
     // Ascending one by one is sorted with nothing to merge.
     if (!ascending_) {
         ::sort_distinct(paths_);
-        room_is_list_ = false;  // the room keeps the paths in the order they came
+        last_ = paths_.back();
     }
     ascending_ = true;
     return paths_;
@@ -104,6 +118,7 @@ void accepted_paths::clear() {
     room_used_ = 0;
     room_is_list_ = true;
     ascending_ = true;
+    last_ = {};
     handed_out_ = nullptr;
     current_ = 0;
     used_ = 0;

@@ -39,6 +39,8 @@ public:
 private:
     friend path_form accept_path(accepted_paths& accepted, std::u16string_view candidate);
     void keep(std::u16string_view stored);
+    // The views of the paths the room holds as a list, which are made only when needed.
+    void list_room_paths();
 
     struct block {
         std::unique_ptr<char16_t[]> units;
@@ -49,12 +51,13 @@ private:
     std::size_t room_used_ = 0;   // units of the room kept, NULs included
     bool room_is_list_ = true;    // every kept path lies in the room, each right behind the last
     bool ascending_ = true;       // each kept path sorts after the one before it
+    std::u16string_view last_;    // the path kept last
     char16_t* handed_out_ = nullptr;  // the space candidate_space last gave
     std::vector<block> blocks_;
     std::size_t current_ = 0;      // the block the next candidate goes to
     std::size_t used_ = 0;         // units of it kept
     std::size_t reserved_ = 0;     // units handed out by candidate_space
-    std::vector<std::u16string_view> paths_;
+    std::vector<std::u16string_view> paths_;  // while the room is the list, only the paths kept elsewhere
 };
 
 // Adds the stored form of one candidate to the set when it passes the checks (stored_path_form)

@@ -460,10 +460,13 @@ void constructs_table(const options& chosen) {
 
 // The seconds one operation took in a process of its own (bench/fresh_operation.cpp).
 double fresh_seconds(const options& chosen, const std::string& name, const std::string& key) {
+    // Quoted for the shell popen runs the command with (the documents' paths hold no quote).
     const auto as_given = [&chosen](std::string path) {
-        if (!chosen.windows_paths) return path;
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return "Z:" + path;
+        if (chosen.windows_paths) {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            path = "Z:" + path;
+        }
+        return "'" + path + "'";
     };
     std::string command = chosen.fresh_runner + " " + name + " " + as_given(document_path(key));
     if (name == "export") command += " " + as_given(settings_path(key));

@@ -62,11 +62,14 @@ wine_table() {
   # One prefix of its own, served by one wineserver that is up before the first run.
   export WINEPREFIX="$PWD/$windows_build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true  # one left by an earlier run
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
   /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
   "$build/bin/module_bench" --only fresh --fresh-sizes 100000 --windows-paths \
     --fresh-runner "/usr/lib/wine/wine64 $PWD/$windows_build/bin/fresh_operation.exe"
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
 }
 if $wine_rows; then wine_table; fi
 $command_rows || $report_rows || exit 0

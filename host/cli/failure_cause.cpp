@@ -8,6 +8,7 @@
 #include "text/quoted_text.h"
 #include "host/cli/utf16.h"
 #include "platform/codepage.h"
+#include "import/registry_key.h"
 #include "platform/registry.h"
 #include "document/config_document.h"
 #include "export/export_document.h"
@@ -132,15 +133,12 @@ std::string export_cause(const std::string& file) {
     return {};
 }
 
-// What keeps the import from opening the settings key for writing. Opening changes nothing.
+// What keeps the import from opening the settings key, asked by the import's own open of it.
+// Opening changes nothing; a key that is not there is one the import could not create either.
 std::string settings_key_cause(const std::string& registry_file) {
-    HKEY key = nullptr;
-    const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key::path,
-                                                  platform::key_read | platform::key_write, &key);
-    if (status == platform::status::success) {
-        platform::reg_close_key(key);
-        return {};
-    }
+    CRegistry registry;
+    if (registry.OpenKey(settings_key::path)) return {};
+    const int32_t status = registry.LastStatus();
     const std::string key_name = std::string("the registry key ") + settings_key::full_name;
     if (status == platform::status::not_found) return key_name + " could neither be opened nor created";
     if (status != platform::status::access_denied) {

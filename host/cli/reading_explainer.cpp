@@ -295,15 +295,8 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         at_item(severity::warning, "path-parent-step", shown() + " holds the parent step " + safe_text::quoted_text("..\\") + dropped);
         return;
     case path_verdict::rejected_character: {
-        // The path is the part inside a leading pair of quotes, if any, so a quote that opens it
-        // is not what rejects it.
-        std::size_t from = 0;
-        std::size_t to = text.size();
-        if (!text.empty() && text[0] == u'"') {
-            from = 1;
-            to = std::min(text.size(), text.find(u'"', 1));
-        }
-        const std::u16string_view path = text.substr(from, to - from);
+        // The path as the checks looked at it, so a quote that opens it is not what rejects it.
+        const std::u16string_view path = stored_path_form(text).examined;
         const std::size_t bad = path.find_first_of(rejected_path_characters);
         const std::string character = bad != std::u16string_view::npos ? quoted(path.substr(bad, 1)) : "a character";
         at_item(severity::warning, "path-rejected-character",

@@ -253,6 +253,7 @@ struct loaded_file::origin {
         if (!original.valid()) {
             if (GetLastError() == ERROR_SUCCESS) return refused(reason::not_the_file_read, not_the_file_read());
             const outcome denied = last_error();
+            if (denied.kind == error_kind::not_found) return refused(reason::not_the_file_read, denied);
             if (denied.kind != error_kind::access_denied) return refused(reason::other, denied);
             // Windows refuses a read-only file as any other it may not write; its attribute tells.
             std::wstring path;

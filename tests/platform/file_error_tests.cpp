@@ -76,9 +76,10 @@ TEST(FileErrors, ARefusedReplacementIsToldBeforehand) {
         {"gone", [](const fs::path& file) { fs::remove(file); }, reason::not_the_file_read},
         {"another file in its place",
          [](const fs::path& file) {
-             fs::remove(file);
-             std::FILE* other = std::fopen(file.string().c_str(), "w");
-             std::fclose(other);
+             // Made while the original is still there, so that it cannot take over its identity.
+             const fs::path other = file.string() + ".other";
+             std::fclose(std::fopen(other.string().c_str(), "w"));
+             fs::rename(other, file);
          },
          reason::not_the_file_read},
     };

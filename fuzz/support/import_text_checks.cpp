@@ -95,7 +95,7 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     require(block != nullptr && multi_string_items(block.get()) == std::vector<std::u16string>(want.begin(), want.end()),
             "a list laid out in a room is stored as the set stores it");
 
-    const uint32_t number = number_from_text(text.c_str());
+    const uint32_t number = number_from_text(text.c_str()).value;
     if (all_of_class(text, 0, false)) {
         require(number == std::stoul(std::string(text.begin(), text.end())), "decimal digits read as their value");
     } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' && all_of_class(text, 2, true)) {

@@ -106,7 +106,10 @@ platform::heap_block<char16_t> accepted_paths::stored_list() {
         room_.get()[room_used_] = u'\0';
         if (room_used_ == 0) room_.get()[1] = u'\0';
         room_size_ = 0;
-        list = std::move(room_);
+        // The room was sized for the whole document; the host keeps only what the list holds.
+        const std::size_t units = room_used_ == 0 ? 2 : room_used_ + 1;
+        list.reset(static_cast<char16_t*>(
+            platform::crt_shrink(room_.release(), units * sizeof(char16_t))));
     } else {
         list = multi_string_from_set(sorted_distinct());
     }

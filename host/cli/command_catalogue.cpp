@@ -335,8 +335,8 @@ const std::vector<example>& examples() {
         {"cloudscan-config import --strict site.xml",
          "imports site.xml and prints what changed, unless check finds a warning or an error in "
          "it"},
-        {"cloudscan-config import --dry-run --json site.xml | jq -r '.changes[].setting'",
-         "the names of the settings an import would change, for a script"},
+        {"cloudscan-config check --json site.xml | jq -r '.findings[].rule'",
+         "the rules of check's findings, one a line, for a script"},
         {"cloudscan-config --registry ~/trial/registry.txt show",
          "the settings kept in a registry file of one's own, to try the command on"},
     };
@@ -347,10 +347,10 @@ const std::vector<variable>& environment() {
     static const std::vector<variable> entries = {
         {"CLOUDSCAN_REGISTRY", "the registry file, when --registry does not name one"},
         {"XDG_STATE_HOME",
-         "when an absolute path and neither names the registry file: it is "
-         "$XDG_STATE_HOME/cloudscan-config/registry.txt"},
+         "when neither --registry nor CLOUDSCAN_REGISTRY names the registry file and this is an "
+         "absolute path, the registry file is $XDG_STATE_HOME/cloudscan-config/registry.txt"},
         {"HOME",
-         "when none of these names the registry file: it is "
+         "when none of the above names the registry file, it is "
          "$HOME/.local/state/cloudscan-config/registry.txt (without HOME, the home directory of "
          "the user's account)"},
     };

@@ -126,7 +126,12 @@ std::string man_page(const std::string& version, const install_places& places) {
     }
 
     out += ".SH EXAMPLES\n";
-    for (const example& entry : examples()) out += tagged(bold(entry.line), sentence(entry.text));
+    for (const example& entry : examples()) {
+        // A command line stays one line, as it is typed.
+        std::string line = bold(entry.line);
+        for (std::size_t at = 0; (at = line.find(' ', at)) != std::string::npos; at += 2) line.replace(at, 1, "\\ ");
+        out += tagged(line, sentence(entry.text));
+    }
 
     out += ".SH \"SEE ALSO\"\n";
     for (const reference& entry : see_also()) out += tagged(bold(entry.name), sentence(entry.text));

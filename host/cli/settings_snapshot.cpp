@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/utf16.h"
-#include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"
@@ -13,21 +11,21 @@
 namespace cli {
 namespace {
 
-// A null block is an empty list; the first empty string ends the list.
-std::vector<std::string> items_of(const char16_t* block) {
-    std::vector<std::string> items;
-    for (const std::u16string& item : multi_string_items(block)) items.push_back(to_utf8(item));
-    return items;
+// The items and, for comparing, the units they take: every item with its NUL.
+void read_items(const char16_t* block, setting& s) {
+    s.items = multi_string_views(block);
+    if (s.items.empty()) return;
+    const std::u16string_view last = s.items.back();
+    s.stored = std::u16string_view(block, static_cast<std::size_t>(last.data() + last.size() + 1 - block));
 }
 
-std::vector<trusted_source> sources_of(const cloudscan_settings& record) {
-    std::vector<trusted_source> sources;
-    if (record.trusted_sources == nullptr) return sources;
+void read_sources(const cloudscan_settings& record, setting& s) {
+    if (record.trusted_sources == nullptr) return;
+    s.sources.reserve(record.trusted_source_count);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i) {
         const trusted_source_entry& entry = record.trusted_sources[i];
-        sources.push_back({to_utf8(name_field_text(entry.display_name)), to_utf8(name_field_text(entry.common_name))});
+        s.sources.push_back({name_field_view(entry.display_name), name_field_view(entry.common_name)});
     }
-    return sources;
 }
 
 setting setting_of(const section::element& element, const cloudscan_settings& record) {
@@ -45,11 +43,11 @@ setting setting_of(const section::element& element, const cloudscan_settings& re
     case section::kind::list:
     case section::kind::paths:
         s.shape = setting::kind::list;
-        s.items = items_of(record.*element.block);
+        read_items(record.*element.block, s);
         break;
     case section::kind::trusted_sources:
         s.shape = setting::kind::sources;
-        s.sources = sources_of(record);
+        read_sources(record, s);
         break;
     }
     return s;
@@ -57,16 +55,25 @@ setting setting_of(const section::element& element, const cloudscan_settings& re
 
 }  // namespace
 
+std::string setting::path() const {
+    std::string out;
+    out.reserve(group.size() + 1 + name.size());
+    if (!group.empty()) out.append(group).append("/");
+    return out.append(name);
+}
+
 settings_snapshot snapshot_of(const cloudscan_settings& record) {
     settings_snapshot snapshot;
-    for (const section::element& element : section::elements) snapshot.push_back(setting_of(element, record));
+    for (const section::element& element : section::elements) snapshot.settings_.push_back(setting_of(element, record));
     return snapshot;
 }
 
 std::optional<settings_snapshot> current_settings() {
-    korvel_record record;
-    if (cfg_get_cloudscan_settings(&record.get(), 0) != 0) return std::nullopt;
-    return snapshot_of(record.get());
+    auto record = std::make_unique<korvel_record>();
+    if (cfg_get_cloudscan_settings(&record->get(), 0) != 0) return std::nullopt;
+    settings_snapshot snapshot = snapshot_of(record->get());
+    snapshot.kept_ = std::move(record);
+    return snapshot;
 }
 
 }  // namespace cli

@@ -125,8 +125,8 @@ TEST_F(SettingsReport, ANameFillingItsFieldStopsAtTheField) {
     const cli::settings_snapshot snapshot = cli::snapshot_of(record);
     const cli::setting& entries = snapshot[15];
     ASSERT_EQ(entries.path(), "exceptions/trusted_sources");
-    EXPECT_EQ(entries.sources[0].display_name, std::string(trusted_source_name_units, 'x'));
-    EXPECT_EQ(entries.sources[0].common_name, "Halvex Software Signing");
+    EXPECT_EQ(entries.sources[0].display_name, std::u16string(trusted_source_name_units, u'x'));
+    EXPECT_EQ(entries.sources[0].common_name, u"Halvex Software Signing");
 }
 
 TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {

@@ -125,6 +125,7 @@ public:
     explicit line_reader(std::string_view text) : text_(text) {}
 
     bool at_end() const { return position_ == text_.size(); }
+    std::size_t remaining() const { return text_.size() - position_; }
     char peek() const { return at_end() ? '\0' : text_[position_]; }
     bool take(char wanted) {
         if (peek() != wanted) return false;
@@ -280,6 +281,8 @@ bool parse_data(line_reader& reader, value& entry, std::string& reason) {
         for (int shift = 0; shift < 32; shift += 8) entry.data.push_back(static_cast<uint8_t>(number >> shift));
     } else if (reader.take("multi_sz:")) {
         entry.type = reg_multi_sz;
+        // Every character of the line gives at most one code unit.
+        entry.data.reserve(2 * reader.remaining() + 2);
         reader.skip_blanks();
         while (!reader.at_end()) {
             if (!entry.data.empty() && !reader.take(',')) return reader.fail(reason, "expected , between strings");

@@ -274,6 +274,26 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
     }
 }
 
+// Texts are compared as korvel stored them: two lone surrogates print alike (U+FFFD) but are
+// different values, and a change from one to the other is a change.
+TEST_F(SettingsReport, ListsAreComparedAsStoredNotAsPrinted) {
+    static const char16_t high[] = u"C:\\a\xD800\\\0";
+    static const char16_t low[] = u"C:\\a\xDC00\\\0";
+    record.files = const_cast<char16_t*>(high);
+    const cli::settings_snapshot before = cli::snapshot_of(record);
+    cloudscan_settings changed = record;
+    changed.files = const_cast<char16_t*>(low);
+    std::ostringstream out;
+    EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), cli::import_mode::applied, ""), 1u);
+    EXPECT_EQ(out.str(),
+              "1 setting changed:\n"
+              "  exceptions/files: 1 item -> 1 item\n"
+              "    - \"C:\\\\a\xEF\xBF\xBD\\\\\"\n"
+              "    + \"C:\\\\a\xEF\xBF\xBD\\\\\"\n");
+    std::ostringstream same;
+    EXPECT_EQ(cli::print_import_report(same, before, cli::snapshot_of(record), cli::import_mode::applied, ""), 0u);
+}
+
 // The JSON report carries every value in full, the words of coded values, and for a list what
 // it lost and gained; the path of the document and of the registry file are JSON strings.
 TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {

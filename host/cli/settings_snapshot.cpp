@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"
@@ -64,16 +65,40 @@ std::string setting::path() const {
 
 settings_snapshot snapshot_of(const cloudscan_settings& record) {
     settings_snapshot snapshot;
-    for (const section::element& element : section::elements) snapshot.settings_.push_back(setting_of(element, record));
+    std::size_t units = 0;
+    for (const section::element& element : section::elements) {
+        setting s = setting_of(element, record);
+        units += s.stored.size();
+        for (const trusted_source& source : s.sources) units += source.display_name.size() + source.common_name.size();
+        snapshot.settings_.push_back(std::move(s));
+    }
+    // One block for every text, reserved whole so that no view into it moves.
+    std::vector<char16_t>& texts = snapshot.texts_;
+    texts.reserve(units);
+    const auto copy = [&texts](std::u16string_view text) {
+        const std::size_t at = texts.size();
+        texts.insert(texts.end(), text.begin(), text.end());
+        return texts.data() + at;
+    };
+    for (setting& s : snapshot.settings_) {
+        if (!s.stored.empty()) {
+            const char16_t* old_block = s.stored.data();
+            const char16_t* block = copy(s.stored);
+            s.stored = {block, s.stored.size()};
+            for (std::u16string_view& item : s.items) item = {block + (item.data() - old_block), item.size()};
+        }
+        for (trusted_source& source : s.sources) {
+            source.display_name = {copy(source.display_name), source.display_name.size()};
+            source.common_name = {copy(source.common_name), source.common_name.size()};
+        }
+    }
     return snapshot;
 }
 
 std::optional<settings_snapshot> current_settings() {
-    auto record = std::make_unique<korvel_record>();
-    if (cfg_get_cloudscan_settings(&record->get(), 0) != 0) return std::nullopt;
-    settings_snapshot snapshot = snapshot_of(record->get());
-    snapshot.kept_ = std::move(record);
-    return snapshot;
+    korvel_record record;
+    if (cfg_get_cloudscan_settings(&record.get(), 0) != 0) return std::nullopt;
+    return snapshot_of(record.get());
 }
 
 }  // namespace cli

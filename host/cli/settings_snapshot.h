@@ -1,18 +1,15 @@
 // The cloud-scan settings as plain values, named after the document elements that carry them, so
 // the command can print them and compare them before and after an import. Texts stay as korvel
-// stored them (UTF-16, in the record's own blocks): they are compared as stored, and only what is
-// printed is converted.
+// stored them (UTF-16): they are compared as stored, and only what is printed is converted.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "settings/korvel.h"
 #include "settings/record.h"
 
 namespace cli {
@@ -45,10 +42,18 @@ struct setting {
     }
 };
 
-// Every setting of the record, in the order of the document's section. Its texts are views of
-// the record's blocks: of korvel's record, which it then keeps, or of the record it was made of.
+// Every setting of the record, in the order of the document's section. Its texts are views of one
+// copy of the record's, which the snapshot owns: a record's trusted sources take 1,044 bytes each,
+// their names rarely a tenth of that.
 class settings_snapshot {
 public:
+    settings_snapshot() = default;
+    // A copy would view the other's texts.
+    settings_snapshot(const settings_snapshot&) = delete;
+    settings_snapshot& operator=(const settings_snapshot&) = delete;
+    settings_snapshot(settings_snapshot&&) = default;
+    settings_snapshot& operator=(settings_snapshot&&) = default;
+
     using const_iterator = std::vector<setting>::const_iterator;
     std::size_t size() const { return settings_.size(); }
     const setting& operator[](std::size_t i) const { return settings_[i]; }
@@ -57,12 +62,10 @@ public:
 
 private:
     friend settings_snapshot snapshot_of(const cloudscan_settings& record);
-    friend std::optional<settings_snapshot> current_settings();
-    std::unique_ptr<korvel_record> kept_;
     std::vector<setting> settings_;
+    std::vector<char16_t> texts_;
 };
 
-// `record` must outlive the snapshot.
 settings_snapshot snapshot_of(const cloudscan_settings& record);
 
 // The current settings as korvel returns them (flag 0, which includes the "enabled" value).

@@ -23,6 +23,9 @@ const option_entry dry_run_option{
 const option_entry import_json_option{
     "--json", "", "print the report as the JSON object described above instead of text"};
 
+const option_entry diff_json_option{
+    "--json", "", "print the report as the JSON object of import --json, \"dry_run\" true"};
+
 const option_entry strict_option{
     "--strict", "",
     "import nothing when check finds a warning or an error in FILE: the module is not called, "
@@ -104,6 +107,19 @@ const std::vector<command_entry>& commands() {
           "(what check FILE finds, in the form of check --json, against the settings the import "
           "starts from). A failed import prints no JSON: the exit status and standard error say "
           "why."}},
+        {"diff",
+         action::diff,
+         {"FILE"},
+         1,
+         {diff_json_option},
+         "say what an import of FILE would change, for any account that may read the settings",
+         {"Runs the import of FILE on a copy of the settings held in memory, then abandons it, and "
+          "prints the dry run's report and findings: what the import would change against the "
+          "current settings, and what check FILE finds. Unlike import --dry-run it asks for no "
+          "write access and waits for no writer, so an account that may only read the registry "
+          "file (on Windows, the product's key) gets its answer; whether this user may import is "
+          "import --dry-run's question. The exit status is 0 when nothing would change, 3 when "
+          "something would, and 1 when the settings or the document cannot be read."}},
         {"check",
          action::check,
          {"FILE"},
@@ -206,18 +222,18 @@ const std::vector<exit_status_entry>& exit_statuses() {
     static const std::vector<exit_status_entry> entries = {
         {exit_status::success,
          "success: the module returned 0 (an import committed its changes, or there were none; "
-         "a dry run found nothing that would change); check found nothing but notes; show, help "
+         "a dry run or diff found nothing that would change); check found nothing but notes; show, help "
          "and --version printed what they print"},
         {exit_status::failed,
          "the module returned -1; the registry file cannot be read or parsed or is not a regular "
          "file; korvel cannot read the settings; the import's changes cannot be stored in the "
          "registry file (it is left as it was); a dry run finds that the real import would "
          "fail, cannot read the settings to compare them, or (on Windows) cannot make its copy "
-         "of the product's key"},
+         "of the product's key; diff cannot read the settings or the document"},
         {exit_status::usage,
          "a usage error (--registry in a directory that does not exist included); a module that "
          "cannot be loaded or lacks one of the three exports"},
-        {exit_status::would_change, "a dry run found settings that the import would change"},
+        {exit_status::would_change, "a dry run or diff found settings that the import would change"},
         {exit_status::check_warnings,
          "check found warnings and no error; --strict imported nothing for them"},
         {exit_status::check_errors,

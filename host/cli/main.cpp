@@ -175,10 +175,11 @@ std::optional<int> choose_registry(const cli::command_line& line) {
     return std::nullopt;
 }
 
-// What the line does to the registry: an import changes it, a dry run only seems to, everything
-// else reads it.
+// What the line does to the registry: an import changes it, a dry run and a diff only seem to,
+// everything else reads it.
 cli::registry_transaction::kind registry_use(const cli::command_line& line) {
     using kind = cli::registry_transaction::kind;
+    if (line.what == action::diff) return kind::diff;
     const bool imports = line.what == action::import_file ||
                          (line.what == action::run_operation && line.operation != cli::export_operation);
     if (!imports) return kind::read;
@@ -259,6 +260,10 @@ int call_module(const cli::command_line& line, cli::registry_transaction& transa
             {line.dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line.json, line.strict,
              line.quiet},
             registry_file);
+    case action::diff:
+        return import_with_report(
+            [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
+            line.file, {cli::import_mode::dry_run, line.json, false, false}, registry_file);
     case action::run_operation:
         return run_operation_word(*module, *path, *operation, line, transaction, registry_file);
     default:
@@ -284,7 +289,7 @@ int run(const std::vector<std::string>& arguments) {
     }
     // A mistyped registry file would otherwise show korvel's defaults as if they were stored.
     if (transaction->file_missing() &&
-        (line->what == action::show || line->what == action::export_file ||
+        (line->what == action::show || line->what == action::export_file || line->what == action::diff ||
          (line->what == action::run_operation && line->operation == cli::export_operation))) {
         std::cerr << "cloudscan-config: no registry file at "
                   << safe_text::quoted_text(cli::registry_transaction::file_name(), safe_text::quoting::bare)

@@ -43,7 +43,7 @@ std::string joined_usage(const std::string& help) {
 TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
     const std::string general = cli::general_help();
     expect_laid_out(general);
-    const std::vector<std::string> words = {"export", "import", "run", "show", "check", "help"};
+    const std::vector<std::string> words = {"export", "import", "diff", "run", "show", "check", "help"};
     ASSERT_EQ(catalogue::commands().size(), words.size());
     for (const std::string& word : words) {
         SCOPED_TRACE(word);

@@ -68,6 +68,12 @@ const std::vector<const char*>& description() {
         "It links the host library korvel, so it reads the same settings the module commits.",
         "Options may stand before or after the command; \"--\" ends them, so that a file whose "
         "name begins with a dash can follow. File names are taken as UTF-8.",
+        "A FILE of \"-\" is standard input (./- names a file called -): import, diff and check "
+        "read the document from it, which the module is handed as a file of the command's own, "
+        "readable by this user only and removed when the command ends, and which findings and "
+        "messages call <stdin>; export - reads the document to export into from standard input "
+        "and writes the result to standard output, leaving no file behind. Standard input that "
+        "is a terminal is refused.",
     };
     return paragraphs;
 }

@@ -24,7 +24,7 @@ struct command_line {
     bool quiet = false;                   // import --quiet, run --quiet
     std::optional<unsigned> wait_seconds;  // --wait SECONDS, for an import
     std::string operation;                // run OPERATION FILE
-    std::string file;                     // export, import, diff, run, check
+    std::string file;                     // export, import, diff, run, check; "-" for standard input
     std::string help_topic;               // help: the command whose help, empty for all
 };
 

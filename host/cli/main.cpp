@@ -113,7 +113,7 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
         if (how.json)
             cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file, findings, true);
         else if (!how.quiet)
-            cli::print_import_findings(std::cerr, file, findings, true);
+            cli::print_import_findings(std::cerr, file, document.operand(), findings, true);
         return cli::check_status(findings);
     }
     const int32_t status = call();
@@ -128,7 +128,7 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     const auto print_findings = [&] {
         if (how.json || how.quiet) return;
         std::cout.flush();
-        cli::print_import_findings(std::cerr, file, findings, false);
+        cli::print_import_findings(std::cerr, file, document.operand(), findings, false);
     };
     if (!before || !after) {
         std::cerr << "cloudscan-config: korvel cannot read the settings "

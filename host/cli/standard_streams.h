@@ -26,6 +26,8 @@ public:
     // What findings, reports and messages call it: the operand, or "<stdin>".
     const std::string& name() const { return name_; }
     bool from_standard_input() const { return copy_ != nullptr; }
+    // What the command line gave for it: the file's name, or "-".
+    std::string operand() const { return copy_ ? standard_stream_operand : name_; }
 
     // The file as it is now onto standard output, for an export into "-". False, with `error`
     // set, when it cannot be read or written out.

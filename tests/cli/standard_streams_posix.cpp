@@ -63,7 +63,7 @@ TEST_F(StandardStreams, EachCommandReadsTheDocumentFromStandardInput) {
     };
     const row rows[] = {
         {{"check", "-"}, 4, "<stdin>:4:3: warning: colour: not read", ""},
-        {{"import", "--dry-run", "-"}, 3, "detect_level: 3 -> 5", "cloudscan-config: <stdin>: 1 warning"},
+        {{"import", "--dry-run", "-"}, 3, "detect_level: 3 -> 5", "cloudscan-config: <stdin>: 1 warning; 'cloudscan-config check -' lists it"},
         {{"diff", "--json", "-"}, 3, "\"file\": \"<stdin>\"", ""},
         {{"import", "-"}, 0, "1 setting changed", "<stdin>:4:3: warning"},
     };

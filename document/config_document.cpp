@@ -98,3 +98,7 @@ load_result load_config_document_with_positions(TiXmlDocument& document) {
 load_result load_config_document(TiXmlDocument& document, platform::loaded_file& origin) {
     return load_document(document, &origin, positions::skipped);
 }
+
+load_result load_config_document_with_positions(TiXmlDocument& document, platform::loaded_file& origin) {
+    return load_document(document, &origin, positions::recorded);
+}

@@ -222,9 +222,9 @@ struct section_reading {
 std::optional<uint32_t> value_from_text(const section::element& description, const std::u16string* text) {
     switch (description.rule) {
         case reading::number:
-            return text != nullptr ? number_from_text(text->c_str()) : 0;
+            return text != nullptr ? number_from_text(text->c_str()).value : 0;
         case reading::small_number: {
-            const uint32_t value = text != nullptr ? number_from_text(text->c_str()) : 0;
+            const uint32_t value = text != nullptr ? number_from_text(text->c_str()).value : 0;
             return value > 2 ? 0 : value;
         }
         case reading::flag:

@@ -82,7 +82,7 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
             "accept_path keeps exactly the documented form");
     require(form.kept() == expected, "accept_path's verdict says whether the path was kept");
 
-    const uint32_t number = number_from_text(text.c_str());
+    const uint32_t number = number_from_text(text.c_str()).value;
     if (all_of_class(text, 0, false)) {
         require(number == std::stoul(std::string(text.begin(), text.end())), "decimal digits read as their value");
     } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' && all_of_class(text, 2, true)) {

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "tests/cli/command_runner_posix.h"
 #include "tests/cli/json_reader.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -207,18 +208,10 @@ std::string printed(const TiXmlNode& node) {
 class CommandEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("cloudscan-cli-" + std::string(test->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
         registry = directory / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
     }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(directory);
-    }
+    void TearDown() override { runner.reset(); }
 
     // The command on `registry_file` (this test's own unless named).
     command_result cli(std::vector<std::string> arguments) {
@@ -242,7 +235,8 @@ protected:
         return copy;
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     fs::path registry;
     std::unique_ptr<cli_test::command_runner> runner;
 };

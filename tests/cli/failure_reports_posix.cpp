@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/cli/command_runner_posix.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ std::string with_directory(std::string text, const fs::path& directory) {
 class CommandFailures : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() / ("cloudscan-cli-failures-" +
-                                                 std::string(test->name()) + "-" +
-                                                 std::to_string(::getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
         fs::permissions(directory, fs::perms(0755));  // nobody may look, not write
         registry = directory / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
@@ -91,7 +86,6 @@ protected:
     void TearDown() override {
         runner.reset();
         nobody_runner.reset();
-        fs::remove_all(directory);
     }
 
     // The command as the user nobody, from an installed prefix in the test's directory: nobody
@@ -132,7 +126,8 @@ protected:
         return copy;
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     fs::path registry;
     std::unique_ptr<cli_test::command_runner> runner;
     std::unique_ptr<cli_test::command_runner> nobody_runner;

@@ -9,6 +9,7 @@
 
 #include "host/cli/command_catalogue.h"
 #include "tests/cli/command_runner_posix.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -47,12 +48,8 @@ std::string flattened(const std::string& text) {
 
 class ManualPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work = fs::temp_directory_path() / ("cloudscan-man-" + std::to_string(::getpid()));
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
-    fs::path work;
+    test_support::scratch_directory scratch;
+    const fs::path work = scratch.path();
 };
 
 TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {

@@ -67,6 +67,7 @@ static load_result load_document(TiXmlDocument& document, platform::loaded_file*
     // parser steps over a lead byte's whole sequence, so a text that ends inside one would be read
     // past its NUL: the padding keeps every such step inside the buffer.
     normalise_line_ends(bytes);
+    result.text_bytes = bytes.size();
     bytes.append(utf8_sequence_padding, '\0');
     if (wanted == positions::recorded)
         parse_with_positions(document, bytes.c_str());

@@ -1,6 +1,7 @@
 // Loading and saving the configuration document as a whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "document/document_limits.h"
@@ -27,6 +28,7 @@ struct load_result {
     int row = 0;
     int column = 0;
     std::string description;
+    std::size_t text_bytes = 0;  // the length of the text parsed (line ends made LF), when parsed
 
     // True when the document loaded, so that a caller that needs only that tests it as a bool.
     operator bool() const { return what == status::loaded; }

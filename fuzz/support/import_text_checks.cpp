@@ -6,6 +6,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/text_checks.h"
 #include "import/accepted_paths.h"
+#include "settings/multi_string.h"
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
 #include "tests/hardening/support/settings_model.h"
@@ -81,6 +82,18 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     require(std::set<std::u16string>(got.begin(), got.end()) == want && got.size() == want.size(),
             "accept_path keeps exactly the documented form");
     require(form.kept() == expected, "accept_path's verdict says whether the path was kept");
+
+    // The same candidates written into a room, as the import of a large document writes them.
+    accepted_paths in_room;
+    in_room.reserve_room(text.size() + 16);
+    for (const std::u16string_view candidate : {std::u16string_view(u"Z:\\seed"), std::u16string_view(text)}) {
+        char16_t* space = in_room.candidate_space(candidate.size());
+        std::copy(candidate.begin(), candidate.end(), space);
+        accept_path(in_room, {space, candidate.size()});
+    }
+    const platform::heap_block<char16_t> block = in_room.stored_list();
+    require(block != nullptr && multi_string_items(block.get()) == std::vector<std::u16string>(want.begin(), want.end()),
+            "a list laid out in a room is stored as the set stores it");
 
     const uint32_t number = number_from_text(text.c_str()).value;
     if (all_of_class(text, 0, false)) {

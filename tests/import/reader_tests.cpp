@@ -333,6 +333,33 @@ TEST_F(SectionReader, FilesAreCheckedAndSortedWithoutABackslash) {
     EXPECT_EQ(stored().folders, std::vector<std::u16string>{u"E:\\"});
 }
 
+// A document of a mebibyte or more has its lists laid out as their blocks while they are read; a
+// smaller one has them sorted and copied. Both store the same lists, in order or not.
+TEST_F(SectionReader, ALargeDocumentStoresTheListsASmallOneStores) {
+    const std::string padding = "<padding>" + std::string(std::size_t{1} << 20, 'x') + "</padding>";
+    for (const char* lists : {
+             "<folders><folder>C:\\A</folder><folder>C:\\B\\</folder><folder>D:\\</folder></folders>"
+             "<files><file>C:\\a.txt</file><file>C:\\b.txt</file></files>",
+             "<folders><folder>C:\\B</folder><folder>C:\\A</folder></folders><files><file>C:\\b</file>"
+             "<file>C:\\a</file><file>C:\\a</file></files>",
+             "<folders><folder>C:\\A</folder><folder>C:\\A\\</folder><folder>C:\\AB</folder></folders>"
+             "<files><file>C:\\a</file><file>C:\\a|b</file><file>\"C:\\b\"x</file><file>C:\\c</file></files>",
+             "<folders><folder></folder></folders><files><file>  </file></files>",
+         }) {
+        SCOPED_TRACE(lists);
+        const std::string section = std::string("<exceptions>") + lists + "</exceptions>";
+        korvel_double::current().stored.clear();
+        ASSERT_EQ(import_section(section), 0);
+        const korvel_double::stored_settings small = stored();
+        korvel_double::current().stored.clear();
+        ASSERT_EQ(import_file(write_document(padding + "<orvane_version>6.0.0</orvane_version><cloudscan>" +
+                                             section + "</cloudscan>")),
+                  0);
+        EXPECT_EQ(stored().folders, small.folders);
+        EXPECT_EQ(stored().files, small.files);
+    }
+}
+
 TEST_F(SectionReader, AListThatIsNotAnElementIsEmpty) {
     ASSERT_EQ(import_section("<exceptions><!--folders--><folders><folder>C:\\X</folder></folders>"
                              "<!--files--><files><file>C:\\f</file></files>"

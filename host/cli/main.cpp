@@ -1,5 +1,6 @@
 // cloudscan-config: the configuration host as a command. It links korvel, loads the module by its
 // file name, calls one of its three exports and reports what the call did to the settings.
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "host/cli/document_check.h"
 #include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
+#include "host/cli/failure_report.h"
 #include "host/cli/help_text.h"
 #include "host/cli/json_report.h"
 #include "host/cli/module_loader.h"
@@ -36,44 +38,53 @@ constexpr int exit_success = cli::exit_status::success;
 constexpr int exit_operation_failed = cli::exit_status::failed;
 constexpr int exit_usage = cli::exit_status::usage;
 
-int usage_error(const std::string& message) {
-    std::cerr << "cloudscan-config: " << message << "\n"
-              << "cloudscan-config: try 'cloudscan-config --help'\n";
-    return exit_usage;
+using action = cli::command_line::action;
+
+// Every failure of the command ends here: the lines on standard error, and the JSON object when
+// the line asked for JSON.
+int fail(const cli::failure& what, bool json) { return cli::report_failure(what, json, std::cout, std::cerr); }
+
+// A failure that stops the command with status 1 or 2, not the user's mistake.
+int fail(int status, const std::string& cause, bool json) { return fail(cli::failure{status, cause}, json); }
+
+const char* command_word(action what) {
+    for (const cli::catalogue::command_entry& command : cli::catalogue::commands()) {
+        if (command.what == what) return command.word;
+    }
+    return "";
+}
+
+int usage_error(const std::string& message, const cli::command_line& line) {
+    return fail(cli::usage_failure(message, command_word(line.what)), line.json);
 }
 
 // A file name or word of the command line that the module could not be given.
-int not_utf8(const char* what, const std::string& text) {
-    return usage_error(std::string(what) + " " + safe_text::quoted_text(text, safe_text::quoting::bare) + " is not valid UTF-8");
-}
-
-int command_error(const std::string& message) {
-    std::cerr << "cloudscan-config: " << message << "\n";
-    return exit_usage;
+int not_utf8(const char* what, const std::string& text, const cli::command_line& line) {
+    return usage_error(std::string(what) + " " + safe_text::quoted_text(text, safe_text::quoting::bare) + " is not valid UTF-8", line);
 }
 
 // The module's log lines, printed by korvel, are already on standard error; this line says which
 // operation failed on which file, and why when the command can see it.
 int operation_status(int32_t status, cli::operation_kind kind, const cli::command_document& document,
-                     const std::string& registry_file) {
+                     const std::string& registry_file, bool json) {
     if (status == 0) return exit_success;
-    std::cout.flush();
     std::string cause = cli::failure_cause(kind, document.path(), registry_file);
     if (cause.empty()) cause = "see the log line above";
-    std::cerr << "cloudscan-config: "
-              << (kind == cli::operation_kind::export_file ? "export" : "import") << " of "
-              << safe_text::quoted_text(document.name(), safe_text::quoting::bare) << " failed: " << cause << "\n";
-    return exit_operation_failed;
+    return fail(cli::failure{exit_operation_failed, cause,
+                             std::string(kind == cli::operation_kind::export_file ? "export" : "import") +
+                                 " of " + safe_text::quoted_text(document.name(), safe_text::quoting::bare) +
+                                 " failed"},
+                json);
 }
 
 // An export's status; an export into "-" then writes the document to standard output.
-int export_status(int32_t status, const cli::command_document& document, const std::string& registry_file) {
+int export_status(int32_t status, const cli::command_document& document, const std::string& registry_file,
+                  bool json) {
     if (status != 0 || !document.from_standard_input())
-        return operation_status(status, cli::operation_kind::export_file, document, registry_file);
+        return operation_status(status, cli::operation_kind::export_file, document, registry_file, json);
     std::string error;
     if (document.write_to_standard_output(error)) return exit_success;
-    std::cerr << "cloudscan-config: " << error << "\n";
-    return exit_operation_failed;
+    return fail(exit_operation_failed, error, json);
 }
 
 // How an import reports and whether check's findings may stop it.
@@ -99,9 +110,10 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     std::string error;
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
     if (how.strict && !before) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings, which the import "
-                     "starts from, so --strict cannot check the document\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed,
+                    "korvel cannot read the current settings, which the import starts from, so "
+                    "--strict cannot check the document",
+                    how.json);
     }
     // The findings are those of check, against the settings the import starts from.
     const cli::finding_list findings =
@@ -118,12 +130,9 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     }
     const int32_t status = call();
     if (status != 0)
-        return operation_status(status, cli::operation_kind::import_file, document, registry_file);
+        return operation_status(status, cli::operation_kind::import_file, document, registry_file, how.json);
     const std::optional<cli::settings_snapshot> after = cli::current_settings();
-    if (!dry_run && !transaction.commit(error)) {
-        std::cerr << "cloudscan-config: " << error << "\n";
-        return exit_operation_failed;
-    }
+    if (!dry_run && !transaction.commit(error)) return fail(exit_operation_failed, error, how.json);
     // Standard error's findings come after standard output's report.
     const auto print_findings = [&] {
         if (how.json || how.quiet) return;
@@ -131,11 +140,15 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
         cli::print_import_findings(std::cerr, file, document.operand(), findings, false);
     };
     if (!before || !after) {
-        std::cerr << "cloudscan-config: korvel cannot read the settings "
-                  << (before ? "after" : "before")
-                  << " the import, so there is no report of what changed\n";
+        // The import itself went through: its findings still come, and only a dry run, whose
+        // answer is the report, fails.
+        const std::string cause = std::string("korvel cannot read the settings ") +
+                                  (before ? "after" : "before") +
+                                  " the import, so there is no report of what changed";
         print_findings();
-        return dry_run ? exit_operation_failed : exit_success;
+        if (dry_run) return fail(exit_operation_failed, cause, how.json);
+        std::cerr << "cloudscan-config: " << cause << "\n";
+        return exit_success;
     }
     std::size_t changed = 0;
     if (how.json)
@@ -148,8 +161,6 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
-using action = cli::command_line::action;
-
 // --help and --version answer at once; nullopt for every action that works on the settings.
 std::optional<int> answer_without_settings(const cli::command_line& line) {
     switch (line.what) {
@@ -158,9 +169,17 @@ std::optional<int> answer_without_settings(const cli::command_line& line) {
                           ? cli::general_help()
                           : cli::command_help(*cli::catalogue::find_command(line.help_topic)));
         return exit_success;
-    case action::version:
+    case action::version: {
         std::cout << "cloudscan-config " << CLOUDSCAN_VERSION << "\n";
+        // Found, not loaded: which file a command would load, even when it would not load.
+        std::string error;
+        const std::string module = line.module ? *line.module : cli::find_default_module(error);
+        if (module.empty())
+            std::cout << "module: none found: " << error << "\n";
+        else
+            std::cout << "module: " << safe_text::quoted_text(module, safe_text::quoting::bare) << "\n";
         return exit_success;
+    }
     default:
         return std::nullopt;
     }
@@ -173,15 +192,16 @@ std::optional<int> choose_registry(const cli::command_line& line) {
     // Here korvel works on the real registry: there is no file to choose.
     if (line.registry) {
         return usage_error("--registry needs the registry stand-in's file; this build uses the "
-                           "Windows registry");
+                           "Windows registry",
+                           line);
     }
 #else
     if (line.registry) {
         if (std::optional<std::string> problem = cli::registry_option_problem(*line.registry)) {
-            return usage_error(*problem);
+            return usage_error(*problem, line);
         }
         if (!cli::set_environment_variable(registry::registry_file_variable, *line.registry)) {
-            return command_error("cannot set " + std::string(registry::registry_file_variable));
+            return fail(exit_usage, "cannot set " + std::string(registry::registry_file_variable), line.json);
         }
     }
 #endif
@@ -201,10 +221,7 @@ cli::registry_transaction::kind registry_use(const cli::command_line& line) {
 
 int show_settings(bool json) {
     const std::optional<cli::settings_snapshot> settings = cli::current_settings();
-    if (!settings) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings\n";
-        return exit_operation_failed;
-    }
+    if (!settings) return fail(exit_operation_failed, "korvel cannot read the current settings", json);
     if (json) {
         cli::print_settings_json(std::cout, *settings);
     } else {
@@ -217,8 +234,8 @@ int show_settings(bool json) {
 // nothing is written, and the module itself is not loaded: its reading code is built in.
 int check_file(const cli::command_line& line, const cli::command_document& document) {
     if (!cli::current_settings()) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings, which the import starts from\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed,
+                    "korvel cannot read the current settings, which the import starts from", line.json);
     }
     const cli::finding_list findings =
         cli::check_document(document.path(), line.json ? cli::element_paths::named : cli::element_paths::left_out);
@@ -236,7 +253,7 @@ int run_operation_word(const cli::loaded_module& module, const std::u16string& p
                        const cli::command_document& document, cli::registry_transaction& transaction,
                        const std::string& registry_file) {
     auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
-    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file);
+    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file, line.json);
     if (cli::resembles_export_operation(line.operation)) {
         std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
                   << " is not exactly \"" << cli::export_operation << "\", so the module imports "
@@ -251,19 +268,20 @@ int call_module(const cli::command_line& line, const cli::command_document& docu
                 cli::registry_transaction& transaction) {
     const std::string registry_file = cli::registry_transaction::file_name();
     const std::optional<std::u16string> path = cli::from_utf8(document.path());
-    if (!path) return not_utf8("the file name", document.path());
+    if (!path) return not_utf8("the file name", document.path(), line);
     const std::optional<std::u16string> operation = cli::from_utf8(line.operation);
-    if (!operation) return not_utf8("the operation", line.operation);
+    if (!operation) return not_utf8("the operation", line.operation, line);
 
     std::string error;
     const std::string module_path = line.module ? *line.module : cli::find_default_module(error);
-    if (module_path.empty()) return command_error(error);
+    if (module_path.empty()) return fail(exit_usage, error, line.json);
     const std::unique_ptr<cli::loaded_module> module = cli::loaded_module::load(module_path, error);
-    if (!module) return command_error(error);
+    if (!module) return fail(exit_usage, error, line.json);
 
     switch (line.what) {
     case action::export_file:
-        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document, registry_file);
+        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document, registry_file,
+                             line.json);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
@@ -282,53 +300,57 @@ int call_module(const cli::command_line& line, const cli::command_document& docu
     }
 }
 
-int run(const std::vector<std::string>& arguments) {
+int run(const cli::command_line& line) {
     std::string error;
-    const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error);
-    if (!line) return usage_error(error);
-    if (const std::optional<int> answered = answer_without_settings(*line)) return *answered;
-    if (!cli::load_host_library(error)) return command_error(error);
-    if (const std::optional<int> stop = choose_registry(*line)) return *stop;
-    if (!line->file.empty() && !cli::from_utf8(line->file)) return not_utf8("the file name", line->file);
+    if (const std::optional<int> answered = answer_without_settings(line)) return *answered;
+    if (!cli::load_host_library(error)) return fail(exit_usage, error, line.json);
+    if (const std::optional<int> stop = choose_registry(line)) return *stop;
+    if (!line.file.empty() && !cli::from_utf8(line.file)) return not_utf8("the file name", line.file, line);
     // Standard input is read before the registry is opened, so no transaction waits on a pipe.
-    const std::unique_ptr<cli::command_document> document =
-        cli::command_document::open(line->file, error);
-    if (!document) {
-        std::cerr << "cloudscan-config: " << error << "\n";
-        return exit_operation_failed;
-    }
+    const std::unique_ptr<cli::command_document> document = cli::command_document::open(line.file, error);
+    if (!document) return fail(exit_operation_failed, error, line.json);
     // One opening of the registry for the whole command: what it checks is what the module and
     // korvel then read, and what an import commits to.
     const std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
-        registry_use(*line), line->wait_seconds.value_or(cli::registry_transaction::default_wait_seconds),
+        registry_use(line), line.wait_seconds.value_or(cli::registry_transaction::default_wait_seconds),
         error);
-    if (!transaction) {
-        std::cerr << "cloudscan-config: " << error << "\n";
-        return exit_operation_failed;
-    }
+    if (!transaction) return fail(exit_operation_failed, error, line.json);
     // A mistyped registry file would otherwise show korvel's defaults as if they were stored.
     if (transaction->file_missing() &&
-        (line->what == action::show || line->what == action::export_file || line->what == action::diff ||
-         (line->what == action::run_operation && line->operation == cli::export_operation))) {
+        (line.what == action::show || line.what == action::export_file || line.what == action::diff ||
+         (line.what == action::run_operation && line.operation == cli::export_operation))) {
         std::cerr << "cloudscan-config: no registry file at "
                   << safe_text::quoted_text(cli::registry_transaction::file_name(), safe_text::quoting::bare)
                   << " yet: these are the defaults\n";
     }
-    if (line->what == action::show) return show_settings(line->json);
-    if (line->what == action::check) return check_file(*line, *document);
-    return call_module(*line, *document, *transaction);
+    if (line.what == action::show) return show_settings(line.json);
+    if (line.what == action::check) return check_file(line, *document);
+    return call_module(line, *document, *transaction);
 }
 
 int guarded_run(const std::vector<std::string>& arguments) {
+    // Known before anything can fail, so that every failure is told in the form asked for.
+    cli::line_context context;
     try {
-        return run(arguments);
+        std::string error;
+        const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error, &context);
+        if (!line) {
+            return fail(cli::usage_failure(error, context.command == "help" ? "" : context.command),
+                        context.json);
+        }
+        return run(*line);
     } catch (const std::bad_alloc&) {
-        std::cerr << "cloudscan-config: out of memory\n";
-        return exit_operation_failed;
+        try {
+            return fail(exit_operation_failed, "out of memory", context.json);
+        } catch (const std::bad_alloc&) {
+            // Not even the message could be made: the fixed line alone.
+            std::fputs("cloudscan-config: out of memory\n", stderr);
+            return exit_operation_failed;
+        }
     } catch (const std::exception& failure) {
         // An internal failure, not a usage error; a file system error names its paths.
-        std::cerr << "cloudscan-config: " << safe_text::quoted_text(failure.what(), safe_text::quoting::bare) << "\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed, safe_text::quoted_text(failure.what(), safe_text::quoting::bare),
+                    context.json);
     }
 }
 

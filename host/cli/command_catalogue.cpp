@@ -73,6 +73,11 @@ const option_entry quiet_option{
     "print neither the report of what changed nor the findings, for scripts that want only the "
     "exit status; a failure still says why on standard error"};
 
+const option_entry export_quiet_option{
+    "--quiet", "",
+    "leave out the warnings of values a later import would store otherwise, and the reading of "
+    "the written section that finds them; the export and its status are the same"};
+
 const option_entry show_json_option{
     "--json", "",
     "print the settings as one JSON object: the section's groups are nested objects, lists are "
@@ -119,7 +124,7 @@ const std::vector<command_entry>& commands() {
          action::export_file,
          {"FILE"},
          1,
-         {},
+         {export_quiet_option},
          "write the current settings into FILE's cloudscan section",
          {"Calls ExportToXml: writes the current settings as the cloudscan element of the "
           "existing document FILE, replacing the one that is there. The file is replaced "
@@ -202,7 +207,8 @@ const std::vector<command_entry>& commands() {
           "what changed. A word within two edits of \"export-install\" (letter case and blanks "
           "around it aside, as in \"Export-Install\" or \"export-instal\") draws a warning on "
           "standard error, since the module imports with it. With an import word, the findings, "
-          "--strict and --quiet are import's; with \"export-install\" they have nothing to do."}},
+          "--strict is import's; with \"export-install\" --quiet leaves out the export's warnings, as "
+          "export --quiet does."}},
         {"show",
          action::show,
          {},

@@ -82,8 +82,8 @@ int operation_status(int32_t status, cli::operation_kind kind, const cli::comman
 // document would not keep as it is (the export stands), and an export into "-" then writes the
 // document to standard output.
 int export_status(int32_t status, const cli::command_document& document, const std::string& registry_file,
-                  bool json) {
-    if (status == 0)
+                  bool json, bool quiet) {
+    if (status == 0 && !quiet)
         for (const std::string& warning : cli::values_an_import_would_change(document.path()))
             std::cerr << "cloudscan-config: warning: " << warning << "\n";
     if (status != 0 || !document.from_standard_input())
@@ -259,7 +259,7 @@ int run_operation_word(const cli::loaded_module& module, const std::u16string& p
                        const cli::command_document& document, cli::registry_transaction& transaction,
                        const std::string& registry_file) {
     auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
-    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file, line.json);
+    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file, line.json, line.quiet);
     if (cli::resembles_export_operation(line.operation)) {
         std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
                   << " is not exactly \"" << cli::export_operation << "\", so the module imports "
@@ -287,7 +287,7 @@ int call_module(const cli::command_line& line, const cli::command_document& docu
     switch (line.what) {
     case action::export_file:
         return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document, registry_file,
-                             line.json);
+                             line.json, line.quiet);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,

@@ -106,7 +106,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"diff", "--dry-run", "a.xml"}, "--dry-run goes with import only"},
         {{"run", "import", "a.xml", "--dry-run"}, "--dry-run goes with import only"},
         {{"check", "--strict", "a.xml"}, "--strict goes with import and run only"},
-        {{"export", "--quiet", "a.xml"}, "--quiet goes with import and run only"},
+        {{"check", "--quiet", "a.xml"}, "--quiet goes with export, import and run only"},
         {{"import", "--quiet", "--json", "a.xml"}, "--quiet and --json do not go together"},
     };
     for (const auto& [arguments, expected] : cases) {

@@ -202,6 +202,10 @@ TEST_F(ExportRoundTrip, ValuesNoImportWouldKeepAreExportedWithAWarningEach) {
                   "exceptions/files holds values that a later import of this export would store in "
                   "another "
                   "order or number\n");
+    // --quiet exports the same and leaves the warnings out.
+    const command_result quiet_run = cli({"export", "--quiet", exported.string()});
+    EXPECT_EQ(quiet_run.status, 0);
+    EXPECT_EQ(quiet_run.err, "");
     // What the warnings said is what the dry run finds.
     const command_result dry_run = cli({"import", "--dry-run", "--quiet", exported.string()});
     EXPECT_EQ(dry_run.status, 3);

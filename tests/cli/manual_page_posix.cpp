@@ -73,7 +73,7 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
         EXPECT_NE(page.find(section), std::string::npos) << section;
     }
     for (const char* synopsis :
-         {"cloudscan-config [OPTIONS] export FILE ",
+         {"cloudscan-config [OPTIONS] export [--quiet] FILE ",
           "cloudscan-config [OPTIONS] import [--dry-run] [--json] [--strict] [--quiet] FILE ",
           "cloudscan-config [OPTIONS] diff [--json] FILE ",
           "cloudscan-config [OPTIONS] run [--strict] [--quiet] OPERATION FILE ", "cloudscan-config [OPTIONS] show [--json] ",

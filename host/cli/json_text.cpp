@@ -12,7 +12,7 @@ constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
 
-std::string json_string(const std::string& text) {
+std::string json_string(std::string_view text) {
     std::string out = "\"";
     std::string_view rest = text;
     while (!rest.empty()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -9,7 +10,7 @@ namespace cli {
 // `text` quoted, with quotes and backslashes escaped and the characters a message spells as
 // escapes (controls, C1 and bidirectional controls) as \uNNNN; each byte that is not part of
 // well-formed UTF-8 becomes U+FFFD, so the string is valid UTF-8 whatever `text` holds.
-std::string json_string(const std::string& text);
+std::string json_string(std::string_view text);
 
 // The items as a JSON array on one line, each written by `write`.
 template <typename Item, typename Write>

@@ -208,7 +208,7 @@ int check_file(const cli::command_line& line) {
         return exit_operation_failed;
     }
     const cli::finding_list findings =
-        cli::check_document(line.file, line.json ? cli::element_paths::named : cli::element_paths::left_out);
+        cli::check_document(line.file, line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
     if (line.json)
         cli::print_check_json(std::cout, line.file, findings);
     else

@@ -37,12 +37,12 @@ std::string counted(std::size_t n, const char* word) {
 using value = finding_list::value;
 
 std::string json_value(const value& v) {
-    switch (v.shape) {
+    switch (v.shape()) {
     case value::kind::absent:
     case value::kind::none: return "null";
-    case value::kind::number: return std::to_string(v.number);
-    case value::kind::text: return json_string(v.text.view());
-    case value::kind::list: return json_array(*v.items, json_string);
+    case value::kind::number: return std::to_string(v.number());
+    case value::kind::text: return json_string(v.text().view());
+    case value::kind::list: return json_array(v.items(), json_string);
     }
     return "null";
 }
@@ -60,7 +60,7 @@ void append_message(std::string& out, const finding_list::entry& f) {
         const char c = message[at];
         if (c != text_mark && c != stored_mark) continue;
         out.append(message.substr(from, at - from));
-        out += safe_text::quoted_excerpt((c == text_mark ? f.text : f.after).text.view());
+        out += safe_text::quoted_excerpt((c == text_mark ? f.text() : f.after()).text().view());
         from = at + 1;
     }
     out.append(message.substr(from));
@@ -92,9 +92,9 @@ void append_finding(std::string& out, const std::string& file, const finding_lis
     message.clear();
     append_message(message, f);
     field("message", json_string(message));
-    if (f.text.shape != value::kind::absent) field("text", json_value(f.text));
-    if (f.before.shape != value::kind::absent) field("before", json_value(f.before));
-    if (f.after.shape != value::kind::absent) field("after", json_value(f.after));
+    if (f.text().shape() != value::kind::absent) field("text", json_value(f.text()));
+    if (f.before().shape() != value::kind::absent) field("before", json_value(f.before()));
+    if (f.after().shape() != value::kind::absent) field("after", json_value(f.after()));
     out += "\n";
     out += indent;
     out += "}";
@@ -165,7 +165,7 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const finding_list::entry& f = findings[i];
         const std::string_view path =
-            namer && f.node != nullptr ? namer->path_of(*f.node) : f.element_path.view();
+            namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i);
         text = i == 0 ? "[\n" : ",\n";
         append_finding(text, quoted_file, f, path, inner, message);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

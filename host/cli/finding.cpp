@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 20;
 
+finding_list::value of_text(kept_text text) {
+    return {finding_list::value::kind::text, reinterpret_cast<std::uintptr_t>(text.at())};
+}
+
 bool holds_a_mark(std::string_view message) {
     return message.find(text_mark) != std::string_view::npos || message.find(stored_mark) != std::string_view::npos;
 }
@@ -49,49 +53,40 @@ kept_text finding_list::keep(std::string_view text) {
 }
 
 finding_list::value finding_list::keep(const std::optional<finding_value>& v) {
-    value kept;
-    if (!v) return kept;
+    if (!v) return value();
     switch (v->shape()) {
-    case finding_value::kind::none: kept.shape = value::kind::none; break;
-    case finding_value::kind::number:
-        kept.shape = value::kind::number;
-        kept.number = v->number();
-        break;
+    case finding_value::kind::none: return {value::kind::none, 0};
+    case finding_value::kind::number: return {value::kind::number, v->number()};
     case finding_value::kind::text:
-        kept.shape = value::kind::text;
         if (const finding_value::shared_text* shared = v->shared()) {
             if (shared->get() != last_shared_text_) {
                 last_shared_text_ = shared->get();
                 last_kept_text_ = keep(**shared);
             }
-            kept.text = last_kept_text_;
-        } else {
-            kept.text = keep(v->text());
+            return of_text(last_kept_text_);
         }
-        break;
+        return of_text(keep(v->text()));
     case finding_value::kind::list:
-        kept.shape = value::kind::list;
         if (lists_.empty() || lists_.back() != v->items()) lists_.push_back(v->items());
-        kept.items = lists_.back().get();
-        break;
+        return {value::kind::list, reinterpret_cast<std::uintptr_t>(lists_.back().get())};
     }
-    return kept;
+    return value();
 }
 
 void finding_list::push_back(finding f) {
-    entry e{f.line, f.column, f.level, f.rule, f.setting, f.node, {}, {}, keep(f.text), keep(f.before), keep(f.after)};
+    kept_text message;
     if (holds_a_mark(f.message)) {
         const auto known = shared_messages_.find(f.message);
         if (known != shared_messages_.end()) {
-            e.message = known->second;
+            message = known->second;
         } else {
-            e.message = keep(f.message);
-            shared_messages_.emplace(e.message.view(), e.message);
+            message = keep(f.message);
+            shared_messages_.emplace(message.view(), message);
         }
     } else {
-        e.message = keep(f.message);
+        message = keep(f.message);
     }
-    entries_.push_back(e);
+    entries_.emplace_back(f, message, keep(f.text), keep(f.before), keep(f.after));
 }
 
 void finding_list::keep_document(std::unique_ptr<TiXmlDocument> document) { document_ = std::move(document); }

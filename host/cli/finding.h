@@ -92,6 +92,7 @@ public:
     kept_text() = default;
     explicit kept_text(const char* at) : at_(at) {}
     explicit operator bool() const { return at_ != nullptr; }
+    const char* at() const { return at_; }
     std::string_view view() const;
 
 private:
@@ -103,25 +104,50 @@ private:
 // says it in the same words.
 class finding_list {
 public:
-    struct value {
+    // A value of a finding as kept: its kind and eight bytes.
+    class value {
+    public:
         enum class kind : std::uint8_t { absent, none, number, text, list };
-        kind shape = kind::absent;
-        unsigned long number = 0;
-        kept_text text;
-        const std::vector<std::string>* items = nullptr;
+        value() = default;
+        value(kind shape, std::uint64_t bits) : shape_(shape), bits_(bits) {}
+        kind shape() const { return shape_; }
+        std::uint64_t bits() const { return bits_; }
+        unsigned long number() const { return static_cast<unsigned long>(bits_); }
+        kept_text text() const {
+            return shape_ == kind::text ? kept_text(reinterpret_cast<const char*>(bits_)) : kept_text();
+        }
+        const std::vector<std::string>& items() const {
+            return *reinterpret_cast<const std::vector<std::string>*>(bits_);
+        }
+
+    private:
+        kind shape_ = kind::absent;
+        std::uint64_t bits_ = 0;
     };
-    struct entry {
+    class entry {
+    public:
+        entry(const finding& f, kept_text message, value text, value before, value after)
+            : line(f.line), column(f.column), node(f.node), message(message), rule(f.rule), setting(f.setting),
+              bits_{text.bits(), before.bits(), after.bits()}, level(f.level),
+              shapes_{text.shape(), before.shape(), after.shape()} {}
         int line;
         int column;
-        cli::severity level;
+        const TiXmlNode* node;
+        kept_text message;  // with text_mark and stored_mark
         const char* rule;
         const char* setting;
-        const TiXmlNode* node;
-        kept_text message;       // with text_mark and stored_mark
-        kept_text element_path;  // empty until named
-        value text;
-        value before;
-        value after;
+        value text() const { return {shapes_[0], bits_[0]}; }
+        value before() const { return {shapes_[1], bits_[1]}; }
+        value after() const { return {shapes_[2], bits_[2]}; }
+
+    private:
+        std::uint64_t bits_[3];
+
+    public:
+        cli::severity level;
+
+    private:
+        value::kind shapes_[3];
     };
 
     finding_list();
@@ -130,7 +156,9 @@ public:
     ~finding_list();
 
     void push_back(finding f);
-    void name(entry& e, std::string_view element_path) { e.element_path = keep(element_path); }
+    // The element path of each finding, in their order, once they are named.
+    void name(std::string_view element_path) { paths_.push_back(keep(element_path)); }
+    std::string_view element_path(std::size_t i) const { return i < paths_.size() ? paths_[i].view() : std::string_view(); }
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -151,6 +179,7 @@ private:
     value keep(const std::optional<finding_value>& v);
 
     std::deque<entry> entries_;
+    std::vector<kept_text> paths_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t room_ = 0;  // left in the last block
     char* next_ = nullptr;

@@ -97,8 +97,10 @@ std::string place_of(const TiXmlNode& node) {
 
 void name_elements(finding_list& findings) {
     element_namer namer;
-    for (finding_list::entry& f : findings)
-        if (f.node != nullptr) findings.name(f, namer.path_of(*f.node));
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const TiXmlNode* node = findings[i].node;
+        findings.name(node != nullptr ? namer.path_of(*node) : std::string_view());
+    }
 }
 
 std::string missing_text_reason(const TiXmlElement& element) {

@@ -36,12 +36,13 @@ std::string counted(std::size_t n, const char* word) {
 
 using value = finding_list::value;
 
-std::string json_value(const value& v) {
+std::string json_value(const finding_list::entry& f, const value& v, std::string& scratch) {
     switch (v.shape()) {
     case value::kind::absent:
     case value::kind::none: return "null";
     case value::kind::number: return std::to_string(v.number());
-    case value::kind::text: return json_string(v.text().view());
+    case value::kind::text:
+    case value::kind::extension: return json_string(f.text_of(v, scratch));
     case value::kind::list: return json_array(v.items(), json_string);
     }
     return "null";
@@ -55,12 +56,13 @@ std::string number_or_null(int place) { return place > 0 ? std::to_string(place)
 // The message with its marks replaced by the texts they stand for.
 void append_message(std::string& out, const finding_list::entry& f) {
     const std::string_view message = f.message.view();
+    std::string scratch;
     std::size_t from = 0;
     for (std::size_t at = 0; at < message.size(); ++at) {
         const char c = message[at];
         if (c != text_mark && c != stored_mark) continue;
         out.append(message.substr(from, at - from));
-        out += safe_text::quoted_excerpt((c == text_mark ? f.text() : f.after()).text().view());
+        out += safe_text::quoted_excerpt(f.text_of(c == text_mark ? f.text() : f.after(), scratch));
         from = at + 1;
     }
     out.append(message.substr(from));
@@ -68,8 +70,10 @@ void append_message(std::string& out, const finding_list::entry& f) {
 
 // One finding as an object on lines of its own, each indented by `indent`, put after `out`;
 // `file` is already JSON. `element_path` is the finding's, empty for none.
-void append_finding(std::string& out, const std::string& file, const finding_list::entry& f,
-                    std::string_view element_path, const std::string& indent, std::string& message) {
+void append_finding(std::string& out, const std::string& file, const finding_list& findings,
+                    const finding_list::entry& f, std::string_view element_path, const std::string& indent,
+                    std::string& message) {
+    std::string scratch;
     const auto field = [&](const char* name, const std::string& value) {
         out += ",\n";
         out += indent;
@@ -86,15 +90,15 @@ void append_finding(std::string& out, const std::string& file, const finding_lis
     field("line", number_or_null(f.line));
     field("column", number_or_null(f.column));
     field("severity", json_string(severity_word(f.level)));
-    field("rule", json_string(f.rule));
+    field("rule", json_string(findings.rule(f)));
     field("element", json_optional_string(element_path));
-    field("setting", json_optional_string(f.setting));
+    field("setting", json_optional_string(findings.setting(f)));
     message.clear();
     append_message(message, f);
     field("message", json_string(message));
-    if (f.text().shape() != value::kind::absent) field("text", json_value(f.text()));
-    if (f.before().shape() != value::kind::absent) field("before", json_value(f.before()));
-    if (f.after().shape() != value::kind::absent) field("after", json_value(f.after()));
+    if (f.text().shape() != value::kind::absent) field("text", json_value(f, f.text(), scratch));
+    if (f.before().shape() != value::kind::absent) field("before", json_value(f, f.before(), scratch));
+    if (f.after().shape() != value::kind::absent) field("after", json_value(f, f.after(), scratch));
     out += "\n";
     out += indent;
     out += "}";
@@ -128,7 +132,7 @@ void write_finding_lines(std::ostream& out, const std::string& file, const findi
         line += ": ";
         append_message(line, f);
         line += " [";
-        line += f.rule;
+        line += findings.rule(f);
         line += "]\n";
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
@@ -167,7 +171,7 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
         const std::string_view path =
             namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i);
         text = i == 0 ? "[\n" : ",\n";
-        append_finding(text, quoted_file, f, path, inner, message);
+        append_finding(text, quoted_file, findings, f, path, inner, message);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     out << "\n" << std::string(indent, ' ') << "]";

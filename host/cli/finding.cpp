@@ -73,6 +73,15 @@ finding_list::value finding_list::keep(const std::optional<finding_value>& v) {
     return value();
 }
 
+std::uint16_t finding_list::name_index(const char* name) {
+    if (name == nullptr) return 0;
+    const auto known = std::find(names_.begin(), names_.end(), name);
+    if (known != names_.end()) return static_cast<std::uint16_t>(known - names_.begin());
+    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) throw std::length_error("too many rules");
+    names_.push_back(name);
+    return static_cast<std::uint16_t>(names_.size() - 1);
+}
+
 void finding_list::push_back(finding f) {
     kept_text message;
     if (holds_a_mark(f.message)) {
@@ -86,7 +95,19 @@ void finding_list::push_back(finding f) {
     } else {
         message = keep(f.message);
     }
-    entries_.emplace_back(f, message, keep(f.text), keep(f.before), keep(f.after));
+    const value text = keep(f.text);
+    value after;
+    // Most stored forms are the text as it was, or with a "\" added.
+    if (f.text && f.after && text.shape() == value::kind::text && f.after->shape() == finding_value::kind::text &&
+        !f.after->shared()) {
+        const std::string_view before = text.text().view();
+        const std::string& stored = f.after->text();
+        if (stored.size() >= before.size() && std::string_view(stored).substr(0, before.size()) == before)
+            after = {value::kind::extension,
+                     reinterpret_cast<std::uintptr_t>(keep(std::string_view(stored).substr(before.size())).at())};
+    }
+    if (after.shape() == value::kind::absent) after = keep(f.after);
+    entries_.emplace_back(f, message, name_index(f.rule), name_index(f.setting), text, keep(f.before), after);
 }
 
 void finding_list::keep_document(std::unique_ptr<TiXmlDocument> document) { document_ = std::move(document); }

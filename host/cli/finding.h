@@ -104,17 +104,19 @@ private:
 // says it in the same words.
 class finding_list {
 public:
-    // A value of a finding as kept: its kind and eight bytes.
+    // A value of a finding as kept: its kind and eight bytes. A stored form that is the
+    // finding's text with something after it keeps only what follows (an "extension").
     class value {
     public:
-        enum class kind : std::uint8_t { absent, none, number, text, list };
+        enum class kind : std::uint8_t { absent, none, number, text, extension, list };
         value() = default;
         value(kind shape, std::uint64_t bits) : shape_(shape), bits_(bits) {}
         kind shape() const { return shape_; }
         std::uint64_t bits() const { return bits_; }
         unsigned long number() const { return static_cast<unsigned long>(bits_); }
         kept_text text() const {
-            return shape_ == kind::text ? kept_text(reinterpret_cast<const char*>(bits_)) : kept_text();
+            return shape_ == kind::text || shape_ == kind::extension ? kept_text(reinterpret_cast<const char*>(bits_))
+                                                                     : kept_text();
         }
         const std::vector<std::string>& items() const {
             return *reinterpret_cast<const std::vector<std::string>*>(bits_);
@@ -126,22 +128,31 @@ public:
     };
     class entry {
     public:
-        entry(const finding& f, kept_text message, value text, value before, value after)
-            : line(f.line), column(f.column), node(f.node), message(message), rule(f.rule), setting(f.setting),
-              bits_{text.bits(), before.bits(), after.bits()}, level(f.level),
+        entry(const finding& f, kept_text message, std::uint16_t rule, std::uint16_t setting, value text, value before,
+              value after)
+            : line(f.line), column(f.column), node(f.node), message(message),
+              bits_{text.bits(), before.bits(), after.bits()}, rule_(rule), setting_(setting), level(f.level),
               shapes_{text.shape(), before.shape(), after.shape()} {}
         int line;
         int column;
         const TiXmlNode* node;
         kept_text message;  // with text_mark and stored_mark
-        const char* rule;
-        const char* setting;
         value text() const { return {shapes_[0], bits_[0]}; }
         value before() const { return {shapes_[1], bits_[1]}; }
         value after() const { return {shapes_[2], bits_[2]}; }
+        // A text value in full: an extension after the finding's own text, made in `scratch`.
+        std::string_view text_of(value v, std::string& scratch) const {
+            if (v.shape() != value::kind::extension) return v.text().view();
+            scratch = text().text().view();
+            scratch += v.text().view();
+            return scratch;
+        }
 
     private:
+        friend class finding_list;
         std::uint64_t bits_[3];
+        std::uint16_t rule_;
+        std::uint16_t setting_;
 
     public:
         cli::severity level;
@@ -160,6 +171,9 @@ public:
     void name(std::string_view element_path) { paths_.push_back(keep(element_path)); }
     std::string_view element_path(std::size_t i) const { return i < paths_.size() ? paths_[i].view() : std::string_view(); }
 
+    const char* rule(const entry& e) const { return names_[e.rule_]; }
+    const char* setting(const entry& e) const { return names_[e.setting_]; }
+
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const entry& operator[](std::size_t i) const { return entries_[i]; }
@@ -177,9 +191,11 @@ public:
 private:
     kept_text keep(std::string_view text);
     value keep(const std::optional<finding_value>& v);
+    std::uint16_t name_index(const char* name);
 
     std::deque<entry> entries_;
     std::vector<kept_text> paths_;
+    std::vector<const char*> names_{nullptr};  // the rules and settings the findings name
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t room_ = 0;  // left in the last block
     char* next_ = nullptr;

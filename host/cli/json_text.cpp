@@ -10,12 +10,24 @@ namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD
 
+// Printable ASCII but the quote and the backslash: copied as it is.
+bool is_plain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
 }  // namespace
 
 std::string json_string(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
     std::string_view rest = text;
     while (!rest.empty()) {
+        std::size_t plain = 0;
+        while (plain < rest.size() && is_plain(rest[plain])) ++plain;
+        if (plain > 0) {
+            out.append(rest.substr(0, plain));
+            rest.remove_prefix(plain);
+            continue;
+        }
         const safe_text::utf8_character c = safe_text::first_character(rest);
         if (!c.valid) {
             out += replacement_character;
@@ -40,7 +52,8 @@ std::string json_string(std::string_view text) {
         }
         rest.remove_prefix(c.length);
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 }  // namespace cli

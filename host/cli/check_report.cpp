@@ -166,10 +166,11 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
     if (findings.document() != nullptr) namer.emplace();
     std::string text;
     std::string message;
+    std::string path_text;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const finding_list::entry& f = findings[i];
         const std::string_view path =
-            namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i);
+            namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i, path_text);
         text = i == 0 ? "[\n" : ",\n";
         append_finding(text, quoted_file, findings, f, path, inner, message);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -110,6 +110,26 @@ void finding_list::push_back(finding f) {
     entries_.emplace_back(f, message, name_index(f.rule), name_index(f.setting), text, keep(f.before), after);
 }
 
+void finding_list::name(std::string_view named, int index) {
+    const auto known = named_.find(named);
+    if (known != named_.end()) {
+        paths_.push_back({known->second, index});
+        return;
+    }
+    const kept_text kept = keep(named);
+    named_.emplace(kept.view(), kept);
+    paths_.push_back({kept, index});
+}
+
+std::string_view finding_list::element_path(std::size_t i, std::string& scratch) const {
+    if (i >= paths_.size()) return {};
+    const element_path_part& part = paths_[i];
+    if (part.index == 0) return part.named.view();
+    scratch = part.named.view();
+    scratch += "[" + std::to_string(part.index) + "]";
+    return scratch;
+}
+
 void finding_list::keep_document(std::unique_ptr<TiXmlDocument> document) { document_ = std::move(document); }
 
 }  // namespace cli

@@ -167,9 +167,10 @@ public:
     ~finding_list();
 
     void push_back(finding f);
-    // The element path of each finding, in their order, once they are named.
-    void name(std::string_view element_path) { paths_.push_back(keep(element_path)); }
-    std::string_view element_path(std::size_t i) const { return i < paths_.size() ? paths_[i].view() : std::string_view(); }
+    // The element path of each finding, in their order, once they are named: the path up to the
+    // element's name, kept once for all its namesakes, and its place among them (0: none).
+    void name(std::string_view named, int index);
+    std::string_view element_path(std::size_t i, std::string& scratch) const;
 
     const char* rule(const entry& e) const { return names_[e.rule_]; }
     const char* setting(const entry& e) const { return names_[e.setting_]; }
@@ -194,7 +195,12 @@ private:
     std::uint16_t name_index(const char* name);
 
     std::deque<entry> entries_;
-    std::vector<kept_text> paths_;
+    struct element_path_part {
+        kept_text named;
+        int index;
+    };
+    std::vector<element_path_part> paths_;
+    std::unordered_map<std::string_view, kept_text> named_;
     std::vector<const char*> names_{nullptr};  // the rules and settings the findings name
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t room_ = 0;  // left in the last block

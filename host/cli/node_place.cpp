@@ -58,25 +58,42 @@ std::pair<int, int> element_namer::place_among_namesakes(const TiXmlElement& ele
     return {state.seen[name], total};
 }
 
-std::string element_namer::element_path(const TiXmlElement& element) {
-    std::string step = element.Value();
-    const auto [index, total] = place_among_namesakes(element);
-    if (total > 1) step += "[" + std::to_string(index) + "]";
+void element_namer::start_with_parent(const TiXmlElement& element, std::string& path) {
     const TiXmlNode* parent = element.Parent();
-    if (parent == nullptr || parent->ToElement() == nullptr) return step;
+    if (parent == nullptr || parent->ToElement() == nullptr) return;
     parent_state& state = state_of(*parent);
     if (!state.has_path) {
         state.path = element_path(*parent->ToElement());
         state.has_path = true;
     }
-    return state.path + "/" + step;
+    path += state.path;
+    path += '/';
+}
+
+std::string element_namer::element_path(const TiXmlElement& element) {
+    const auto [index, total] = place_among_namesakes(element);
+    std::string path;
+    start_with_parent(element, path);
+    path += element.Value();
+    if (total > 1) path += "[" + std::to_string(index) + "]";
+    return path;
+}
+
+element_namer::element_place element_namer::place_of(const TiXmlNode& node) {
+    const TiXmlNode* at = &node;
+    while (at != nullptr && at->ToElement() == nullptr) at = at->Parent();
+    path_.clear();
+    if (at == nullptr) return {path_, 0};
+    const TiXmlElement& element = *at->ToElement();
+    const auto [index, total] = place_among_namesakes(element);
+    start_with_parent(element, path_);
+    path_ += element.Value();
+    return {path_, total > 1 ? index : 0};
 }
 
 std::string_view element_namer::path_of(const TiXmlNode& node) {
-    const TiXmlNode* at = &node;
-    while (at != nullptr && at->ToElement() == nullptr) at = at->Parent();
-    if (at == nullptr) return {};
-    path_ = element_path(*at->ToElement());
+    const element_place place = place_of(node);
+    if (place.index > 0) path_ += "[" + std::to_string(place.index) + "]";
     return path_;
 }
 
@@ -99,7 +116,9 @@ void name_elements(finding_list& findings) {
     element_namer namer;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const TiXmlNode* node = findings[i].node;
-        findings.name(node != nullptr ? namer.path_of(*node) : std::string_view());
+        const element_namer::element_place place =
+            node != nullptr ? namer.place_of(*node) : element_namer::element_place{{}, 0};
+        findings.name(place.named, place.index);
     }
 }
 

@@ -31,12 +31,22 @@ public:
     element_namer(const element_namer&) = delete;
     element_namer& operator=(const element_namer&) = delete;
 
-    // Stays valid until the next call.
+    // The path as the parent's path and the element's name (".../folders/folder"), and its place
+    // among the parent's children of that name, 0 when it is the only one. Valid until the next call.
+    struct element_place {
+        std::string_view named;
+        int index;
+    };
+    element_place place_of(const TiXmlNode& node);
+
+    // The whole path. Stays valid until the next call.
     std::string_view path_of(const TiXmlNode& node);
 
 private:
     struct parent_state;
     parent_state& state_of(const TiXmlNode& parent);
+    // The parent's path and a "/", or nothing for the root.
+    void start_with_parent(const TiXmlElement& element, std::string& path);
     std::string element_path(const TiXmlElement& element);
     std::pair<int, int> place_among_namesakes(const TiXmlElement& element);
 

@@ -36,22 +36,30 @@ std::string counted(std::size_t n, const char* word) {
 
 using value = finding_list::value;
 
-std::string json_value(const finding_list::entry& f, const value& v, std::string& scratch) {
+void append_json_value(std::string& out, const finding_list::entry& f, const value& v, std::string& scratch) {
     switch (v.shape()) {
     case value::kind::absent:
-    case value::kind::none: return "null";
-    case value::kind::number: return std::to_string(v.number());
+    case value::kind::none: out += "null"; return;
+    case value::kind::number: out += std::to_string(v.number()); return;
     case value::kind::text:
-    case value::kind::extension: return json_string(f.text_of(v, scratch));
-    case value::kind::list: return json_array(v.items(), json_string);
+    case value::kind::extension: append_json_string(out, f.text_of(v, scratch)); return;
+    case value::kind::list: out += json_array(v.items(), json_string); return;
     }
-    return "null";
 }
 
-std::string json_optional_string(std::string_view text) { return text.empty() ? "null" : json_string(text); }
-std::string json_optional_string(const char* text) { return text != nullptr ? json_string(text) : "null"; }
+void append_optional_string(std::string& out, std::string_view text) {
+    if (text.empty())
+        out += "null";
+    else
+        append_json_string(out, text);
+}
 
-std::string number_or_null(int place) { return place > 0 ? std::to_string(place) : "null"; }
+void append_number_or_null(std::string& out, int place) {
+    if (place > 0)
+        out += std::to_string(place);
+    else
+        out += "null";
+}
 
 // The message with its marks replaced by the texts they stand for.
 void append_message(std::string& out, const finding_list::entry& f) {
@@ -74,31 +82,45 @@ void append_finding(std::string& out, const std::string& file, const finding_lis
                     const finding_list::entry& f, std::string_view element_path, const std::string& indent,
                     std::string& message) {
     std::string scratch;
-    const auto field = [&](const char* name, const std::string& value) {
+    const auto field = [&](const char* name) {
         out += ",\n";
         out += indent;
         out += "  \"";
         out += name;
         out += "\": ";
-        out += value;
     };
     out += indent;
     out += "{\n";
     out += indent;
     out += "  \"file\": ";
     out += file;
-    field("line", number_or_null(f.line));
-    field("column", number_or_null(f.column));
-    field("severity", json_string(severity_word(f.level)));
-    field("rule", json_string(findings.rule(f)));
-    field("element", json_optional_string(element_path));
-    field("setting", json_optional_string(findings.setting(f)));
+    field("line");
+    append_number_or_null(out, f.line);
+    field("column");
+    append_number_or_null(out, f.column);
+    field("severity");
+    append_json_string(out, severity_word(f.level));
+    field("rule");
+    append_json_string(out, findings.rule(f));
+    field("element");
+    append_optional_string(out, element_path);
+    field("setting");
+    if (const char* setting = findings.setting(f))
+        append_json_string(out, setting);
+    else
+        out += "null";
     message.clear();
     append_message(message, f);
-    field("message", json_string(message));
-    if (f.text().shape() != value::kind::absent) field("text", json_value(f, f.text(), scratch));
-    if (f.before().shape() != value::kind::absent) field("before", json_value(f, f.before(), scratch));
-    if (f.after().shape() != value::kind::absent) field("after", json_value(f, f.after(), scratch));
+    field("message");
+    append_json_string(out, message);
+    const auto value_field = [&](const char* name, const value& v) {
+        if (v.shape() == value::kind::absent) return;
+        field(name);
+        append_json_value(out, f, v, scratch);
+    };
+    value_field("text", f.text());
+    value_field("before", f.before());
+    value_field("after", f.after());
     out += "\n";
     out += indent;
     out += "}";

@@ -17,7 +17,12 @@ bool is_plain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
 
 std::string json_string(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -53,7 +58,6 @@ std::string json_string(std::string_view text) {
         rest.remove_prefix(c.length);
     }
     out += '"';
-    return out;
 }
 
 }  // namespace cli

@@ -97,6 +97,12 @@ settings_lists lists_for(std::size_t items, layout shape) {
         lists.files.push_back(file(i));
     }
     for (std::size_t i = 0; i < items / 10; ++i) lists.trusted_sources.emplace_back(display(i), common(i));
+    if (shape == layout::indented) {
+        // An exported document holds the lists as the import stored them: in ordinal order, which
+        // for ASCII text is the order of its bytes.
+        std::sort(lists.folders.begin(), lists.folders.end());
+        std::sort(lists.files.begin(), lists.files.end());
+    }
     if (shape == layout::compact) {
         std::mt19937_64 random(items);
         std::shuffle(lists.folders.begin(), lists.folders.end(), random);

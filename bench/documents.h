@@ -8,8 +8,8 @@
 
 namespace bench_documents {
 
-// The export's own indented layout (lists in ascending numeric order), or everything on one
-// line with the lists in random order.
+// The export's own indented layout (the path lists in ordinal order, as the import stores them;
+// the trusted sources in numeric order), or everything on one line with the lists in random order.
 enum class layout { indented, compact };
 
 const char* layout_name(layout shape);

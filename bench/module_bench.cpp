@@ -28,6 +28,7 @@
 
 #include "bench/documents.h"
 #include "bench/host_double.h"
+#include "bench/host_settings.h"
 #include "bench/rounds.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
@@ -46,7 +47,10 @@ using bench_rounds::summarise;
 struct options {
     std::vector<std::size_t> sizes = {1000, 10000, 100000, 1000000};
     int rounds = 11;
-    bool tables[4] = {true, true, true, true};  // sizes, small, scan, constructs
+    bool tables[5] = {true, true, true, true, true};  // sizes, small, scan, constructs, fresh
+    std::vector<std::size_t> fresh_sizes = {100000, 1000000};
+    std::string fresh_runner;    // the command that runs one operation; fresh_operation beside this program
+    bool windows_paths = false;  // the runner is a Windows program under Wine: it is given Z:\ paths
 };
 
 // The documents' directory; a directory named by CLOUDSCAN_BENCH_DIRECTORY is used as it is and
@@ -82,6 +86,7 @@ std::string document_key(layout shape, std::size_t items) {
 }
 
 std::string document_path(const std::string& key) { return (work_directory() / (key + ".xml")).string(); }
+std::string settings_path(const std::string& key) { return (work_directory() / (key + ".settings")).string(); }
 std::string scratch_path(const std::string& key) { return (work_directory() / (key + "-scratch.xml")).string(); }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -119,56 +124,6 @@ void prepare_document(const std::string& key) {
     }
     write_file(path, text);
 }
-
-// The host library's current settings for the export: the lists the document holds, in its order,
-// as blocks built once and copied into each record, as a host copies out of its own storage.
-class host_settings {
-public:
-    explicit host_settings(const bench_documents::settings_lists& lists)
-        : folders_(multi_string(lists.folders)), files_(multi_string(lists.files)) {
-        for (const auto& [name, signer] : lists.trusted_sources) {
-            trusted_source_entry entry{};
-            const std::u16string n = wide(name), s = wide(signer);
-            std::copy(n.begin(), n.end(), entry.display_name);
-            std::copy(s.begin(), s.end(), entry.common_name);
-            sources_.push_back(entry);
-        }
-    }
-
-    void fill(cloudscan_settings& record) const {
-        record.enabled = 1;
-        record.type = 1;
-        record.folders = copy(folders_);
-        record.files = copy(files_);
-        record.custom_extensions = copy(std::u16string(u"exe\0dll\0js\0", 11));
-        record.trusted_source_count = static_cast<uint32_t>(sources_.size());
-        record.trusted_sources = static_cast<trusted_source_entry*>(
-            platform::crt_calloc(std::max<std::size_t>(sources_.size(), 1), sizeof(trusted_source_entry)));
-        std::copy(sources_.begin(), sources_.end(), record.trusted_sources);
-    }
-
-private:
-    static std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-    static std::u16string multi_string(const std::vector<std::string>& items) {
-        std::u16string block;
-        for (const auto& item : items) {
-            block += wide(item);
-            block += u'\0';
-        }
-        return block;
-    }
-
-    static char16_t* copy(const std::u16string& block) {
-        auto* memory = static_cast<char16_t*>(platform::crt_calloc(block.size() + 1, sizeof(char16_t)));
-        std::copy(block.begin(), block.end(), memory);
-        return memory;
-    }
-
-    std::u16string folders_;
-    std::u16string files_;
-    std::vector<trusted_source_entry> sources_;
-};
 
 std::u16string wide_path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
@@ -503,6 +458,84 @@ void constructs_table(const options& chosen) {
         std::printf("| %s | %s |%s\n", name.c_str(), accepted_by_name[name] ? "yes" : "no", cells[name].c_str());
 }
 
+// The seconds one operation took in a process of its own (bench/fresh_operation.cpp).
+double fresh_seconds(const options& chosen, const std::string& name, const std::string& key) {
+    // Quoted for the shell popen runs the command with (the documents' paths hold no quote).
+    const auto as_given = [&chosen](std::string path) {
+        if (chosen.windows_paths) {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            path = "Z:" + path;
+        }
+        return "'" + path + "'";
+    };
+    std::string command = chosen.fresh_runner + " " + name + " " + as_given(document_path(key));
+    if (name == "export") command += " " + as_given(settings_path(key));
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) throw std::runtime_error("cannot run " + command);
+    double seconds = -1;
+    if (std::fscanf(child, "%lf", &seconds) != 1) seconds = -1;
+    if (::pclose(child) != 0 || seconds < 0) throw std::runtime_error("failed: " + command);
+    return seconds;
+}
+
+// Each operation once per round in a fresh process, the order turning from round to round.
+std::vector<std::vector<double>> fresh_rounds(const options& chosen, const std::vector<std::string>& names,
+                                              const std::string& key, int rounds) {
+    std::vector<std::vector<double>> result(static_cast<std::size_t>(rounds), std::vector<double>(names.size()));
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::size_t index = (k + static_cast<std::size_t>(round)) % names.size();
+            result[static_cast<std::size_t>(round)][index] = fresh_seconds(chosen, names[index], key);
+        }
+    return result;
+}
+
+void fresh_table(const options& chosen) {
+    std::printf("\n### %s\n\n", chosen.windows_paths ? "The Windows build under Wine, one operation per fresh process"
+                                                     : "One operation per fresh process");
+    std::printf("Each operation once in a process of its own (bench/fresh_operation), the five in alternating "
+                "rounds; medians of the times and of the per-round ratios, with their spread. The floor is "
+                "TinyXML's parse of the text read whole with no positions recorded.\n\n");
+    std::printf("| document | rounds | import ms | floor ms | LoadFile ms | import / floor | import / LoadFile "
+                "| export ms | LoadFile+SaveFile ms | export / LoadFile+SaveFile |\n");
+    std::printf("|---|---:|---:|---:|---:|---|---|---:|---:|---|\n");
+    const std::vector<std::string> names = {"import", "floor", "load", "export", "load-save"};
+    std::vector<std::string> keys;
+    for (const layout shape : {layout::indented, layout::compact})
+        for (const std::size_t items : chosen.fresh_sizes) keys.push_back(document_key(shape, items));
+    keys.push_back("small");
+    std::map<std::string, std::pair<double, double>> ratios;  // import / floor, export / LoadFile+SaveFile
+    for (const std::string& key : keys) {
+        prepare_document(key);
+        if (!std::filesystem::exists(settings_path(key))) host_settings(lists_of(key)).save(settings_path(key));
+        progress("fresh processes: " + key);
+        const bool small = key == "small";
+        const int rounds = small ? chosen.rounds * 2 : rounds_for(std::stoul(key.substr(key.find('-') + 1)), chosen);
+        const auto times = fresh_rounds(chosen, names, key, rounds);
+        const auto ms = [&times](std::size_t k) {
+            return summarise(column(times, [k](const auto& r) { return r[k] * 1e3; })).median;
+        };
+        const auto ratio = [&times](std::size_t a, std::size_t b) {
+            return summarise(column(times, [a, b](const auto& r) { return r[a] / r[b]; }));
+        };
+        ratios[key] = {ratio(0, 1).median, ratio(3, 4).median};
+        std::printf("| %s | %d | %.2f | %.2f | %.2f | %s | %s | %.2f | %.2f | %s |\n", key.c_str(), rounds, ms(0), ms(1),
+                    ms(2), bench_rounds::format(ratio(0, 1), 2).c_str(), bench_rounds::format(ratio(0, 2), 2).c_str(),
+                    ms(3), ms(4), bench_rounds::format(ratio(3, 4), 2).c_str());
+        std::fflush(stdout);
+    }
+    if (chosen.fresh_sizes.size() < 2) return;
+    std::printf("\n");
+    const std::size_t smaller = chosen.fresh_sizes.front(), larger = chosen.fresh_sizes.back();
+    for (const layout shape : {layout::indented, layout::compact}) {
+        const auto& low = ratios[document_key(shape, smaller)];
+        const auto& high = ratios[document_key(shape, larger)];
+        std::printf("- %s: at %zu less at %zu, import / floor %+.2f, export / LoadFile+SaveFile %+.2f\n",
+                    bench_documents::layout_name(shape), larger, smaller, high.first - low.first,
+                    high.second - low.second);
+    }
+}
+
 options parse_options(int argc, char** argv) {
     options chosen;
     for (int i = 1; i < argc; ++i) {
@@ -515,11 +548,20 @@ options parse_options(int argc, char** argv) {
             chosen.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--only" && i + 1 < argc) {
             const std::string table = argv[++i];
-            const char* names[] = {"sizes", "small", "scan", "shapes"};
-            for (int k = 0; k < 4; ++k) chosen.tables[k] = table == names[k];
+            const char* names[] = {"sizes", "small", "scan", "shapes", "fresh"};
+            for (int k = 0; k < 5; ++k) chosen.tables[k] = table == names[k];
+        } else if (argument == "--fresh-sizes" && i + 1 < argc) {
+            chosen.fresh_sizes.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string size; std::getline(list, size, ',');) chosen.fresh_sizes.push_back(std::stoul(size));
+        } else if (argument == "--fresh-runner" && i + 1 < argc) {
+            chosen.fresh_runner = argv[++i];
+        } else if (argument == "--windows-paths") {
+            chosen.windows_paths = true;
         } else {
             throw std::invalid_argument("usage: module_bench [--sizes 1000,10000] [--rounds N] "
-                                        "[--only sizes|small|scan|shapes]");
+                                        "[--only sizes|small|scan|shapes|fresh] [--fresh-sizes 100000,1000000] "
+                                        "[--fresh-runner COMMAND [--windows-paths]]");
         }
     }
     return chosen;
@@ -541,7 +583,9 @@ int main(int argc, char** argv) {
             remove_work_directory();
             return status;
         }
-        const options chosen = parse_options(argc, argv);
+        options chosen = parse_options(argc, argv);
+        if (chosen.fresh_runner.empty())
+            chosen.fresh_runner = (std::filesystem::path(argv[0]).parent_path() / "fresh_operation").string();
         // The registry stand-in is never reached (the host double stores nothing), but keep any
         // file it might make inside the scratch directory.
         ::setenv("CLOUDSCAN_REGISTRY", (work_directory() / "registry").c_str(), 1);
@@ -549,6 +593,7 @@ int main(int argc, char** argv) {
         if (chosen.tables[1]) small_table(argv[0], chosen);
         if (chosen.tables[2]) scan_table(chosen);
         if (chosen.tables[3]) constructs_table(chosen);
+        if (chosen.tables[4]) fresh_table(chosen);
         remove_work_directory();
         return 0;
     } catch (const std::exception& failure) {

@@ -67,6 +67,7 @@ static load_result load_document(TiXmlDocument& document, platform::loaded_file*
     // parser steps over a lead byte's whole sequence, so a text that ends inside one would be read
     // past its NUL: the padding keeps every such step inside the buffer.
     normalise_line_ends(bytes);
+    result.text_bytes = bytes.size();
     bytes.append(utf8_sequence_padding, '\0');
     if (wanted == positions::recorded)
         parse_with_positions(document, bytes.c_str());
@@ -97,4 +98,8 @@ load_result load_config_document_with_positions(TiXmlDocument& document) {
 
 load_result load_config_document(TiXmlDocument& document, platform::loaded_file& origin) {
     return load_document(document, &origin, positions::skipped);
+}
+
+load_result load_config_document_with_positions(TiXmlDocument& document, platform::loaded_file& origin) {
+    return load_document(document, &origin, positions::recorded);
 }

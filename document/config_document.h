@@ -1,6 +1,7 @@
 // Loading and saving the configuration document as a whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "document/document_limits.h"
@@ -27,6 +28,7 @@ struct load_result {
     int row = 0;
     int column = 0;
     std::string description;
+    std::size_t text_bytes = 0;  // the length of the text parsed (line ends made LF), when parsed
 
     // True when the document loaded, so that a caller that needs only that tests it as a bool.
     operator bool() const { return what == status::loaded; }
@@ -42,8 +44,9 @@ load_result load_config_document(TiXmlDocument& document);
 load_result load_config_document_with_positions(TiXmlDocument& document);
 
 // The export's load: as the load above, and `origin` keeps the file that was read, so that the
-// save replaces that very file.
+// save replaces that very file. With positions, for the command's account of a failed export.
 load_result load_config_document(TiXmlDocument& document, platform::loaded_file& origin);
+load_result load_config_document_with_positions(TiXmlDocument& document, platform::loaded_file& origin);
 
 // Saves the document over the file `origin` read, in TinyXML's printed layout. The file is either
 // replaced whole or left as it was; false on any failure.

@@ -38,10 +38,20 @@ void append_utf8_as_wide(std::u16string& out, const char* text) {
     out.resize(start + write_utf8_as_wide(text, length, out.data() + start));
 }
 
-uint32_t number_from_text(const char16_t* text, const char16_t** end) {
-    const int base = text[0] == u'0' && text[1] == u'x' ? 16 : 10;
+number_reading number_from_text(const char16_t* text) {
+    number_reading read;
+    read.hexadecimal = text[0] == u'0' && text[1] == u'x';
     char16_t* stopped = nullptr;
-    const uint32_t value = platform::crt_wcstoul(text, &stopped, base);
-    if (end != nullptr) *end = stopped;
-    return value;
+    read.value = platform::crt_wcstoul(text, &stopped, read.hexadecimal ? 16 : 10, &read.overflow);
+    read.stop = static_cast<std::size_t>(stopped - text);
+    if (read.stop == 0) return read;
+    // What the runtime passed over before the digits, in the order it reads them.
+    std::size_t at = 0;
+    while (at < read.stop && platform::crt_iswspace(text[at])) ++at;
+    read.blanks = at;
+    if (at < read.stop && (text[at] == u'+' || text[at] == u'-')) read.sign = text[at++];
+    if (read.hexadecimal && read.stop > 2) at = 2;
+    read.digits_from = at;
+    read.wraps = read.sign == u'-' && read.value != 0 && !read.overflow;
+    return read;
 }

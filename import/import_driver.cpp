@@ -31,9 +31,10 @@ int import_from_config_file(const char16_t* config_path) {
     TiXmlDocument document(path != nullptr ? path.get() : "");
     path.reset();
 
-    if (!load_config_document(document)) return parse_failure(config_path);
+    const load_result loaded = load_config_document(document);
+    if (!loaded) return parse_failure(config_path);
 
     const section_location location = locate_cloudscan_section(document, document_version);
     if (location.section == nullptr) return 0;
-    return commit_cloudscan_section(*location.section);
+    return commit_cloudscan_section(*location.section, loaded.text_bytes);
 }

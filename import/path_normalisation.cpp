@@ -114,8 +114,8 @@ path_form stored_path_form(std::u16string_view candidate) noexcept {
         path = path.substr(0, path.find(u'"'));
     }
 
-    if (path.empty()) return {path_verdict::empty_in_quotes, {}};
-    if (path.front() == u'.') return {path_verdict::leading_full_stop, {}};
+    if (path.empty()) return {path_verdict::empty_in_quotes, {}, path};
+    if (path.front() == u'.') return {path_verdict::leading_full_stop, {}, path};
     const path_verdict verdict = rejected_or_parent_step(path.data(), path.size());
-    return {verdict, verdict == path_verdict::kept ? path : std::u16string_view()};
+    return {verdict, verdict == path_verdict::kept ? path : std::u16string_view(), path};
 }

@@ -47,6 +47,9 @@ enum class path_verdict {
 struct path_form {
     path_verdict verdict;
     std::u16string_view stored;
+    // The path the checks after the blank test looked at (the part inside a leading pair of
+    // quotes), a part of the candidate; empty for a blank candidate.
+    std::u16string_view examined = {};
     bool kept() const { return verdict == path_verdict::kept; }
 };
 

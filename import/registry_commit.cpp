@@ -21,9 +21,9 @@ constexpr char16_t value_failure_format[] = u"Failed to write registry value (%s
 
 // The section merged over the current settings, handed to the host library and released. What
 // the store itself reports is the host library's business.
-void store_settings(const TiXmlElement& section, HKEY settings_key) {
+void store_settings(const TiXmlElement& section, std::size_t text_bytes, HKEY settings_key) {
     korvel_record record;
-    read_cloudscan_section(section, record.get());
+    read_cloudscan_section(section, record.get(), nullptr, text_bytes);
     cfg_set_cloudscan_settings_to_key(settings_key, &record.get());
 }
 
@@ -34,7 +34,7 @@ int commit_failure(const char16_t* format, const char16_t* name) {
 
 }  // namespace
 
-int commit_cloudscan_section(const TiXmlElement& section) {
+int commit_cloudscan_section(const TiXmlElement& section, std::size_t text_bytes) {
     CRegistry registry;
     // Without the key nothing is read, written or stored.
     if (!registry.OpenKey(settings_key::path) && !registry.CreateKey(settings_key::path))
@@ -45,7 +45,7 @@ int commit_cloudscan_section(const TiXmlElement& section) {
     const std::optional<uint32_t> enabled = read_enabled_switch(section);
     const bool enabled_refused = enabled && !registry.SetDwordValue(enabled_value_name, *enabled);
     // The rest of the section is committed all the same; the import still reports the switch.
-    store_settings(section, registry.CurrentKey());
+    store_settings(section, text_bytes, registry.CurrentKey());
     if (enabled_refused) return commit_failure(value_failure_format, enabled_value_name);
     return 0;
 }

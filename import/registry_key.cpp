@@ -14,6 +14,7 @@ CRegistry::~CRegistry() { Close(); }
 void CRegistry::Reset() { current_key_ = platform::local_machine_key(); }
 
 bool CRegistry::finish(int32_t status, HKEY previous_key) {
+    last_status_ = status;
     if (status != platform::status::success) current_key_ = previous_key;
     return status == platform::status::success;
 }

@@ -27,9 +27,12 @@ public:
     void Close();
 
     HKEY CurrentKey() const { return current_key_; }
+    // The registry's status of the last open or create: why it failed, when it did.
+    int32_t LastStatus() const { return last_status_; }
 
 private:
     bool finish(int32_t status, HKEY previous_key);
 
     HKEY current_key_ = nullptr;
+    int32_t last_status_ = platform::status::success;
 };

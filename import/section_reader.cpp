@@ -132,10 +132,11 @@ void read_trusted_sources(const TiXmlNode& list, cloudscan_settings& record, rea
 // each one into a second set. Each item's text is converted straight into the set's pooled
 // space. An absent list, or one without usable items, stores an empty list.
 void read_path_list(const TiXmlElement& group, const section::element& description, accepted_paths& accepted,
-                    cloudscan_settings& record, reading_observer* observer) {
+                    std::size_t list_units, cloudscan_settings& record, reading_observer* observer) {
     const bool folder_paths = description.rule == reading::folder_paths;
     const char* const item_name = description.item->utf8;
     accepted.clear();
+    if (list_units > 0) accepted.reserve_room(list_units);
     if (const TiXmlNode* list = group.FirstChild(description.name->utf8)) {
         for (const TiXmlNode* node = list->FirstChild(item_name); node != nullptr;
              node = node->NextSibling(item_name)) {
@@ -161,17 +162,28 @@ void read_path_list(const TiXmlElement& group, const section::element& descripti
             if (observer != nullptr) observer->path_read(*node, description, text, form.verdict, form.stored);
         }
     }
-    replace_owned_block(record.*description.block, multi_string_from_set(accepted.sorted_distinct()));
+    replace_owned_block(record.*description.block, accepted.stored_list());
 }
 
 // Where the reading of the section stands: the group in hand and the memory the path lists share.
 struct section_reading {
-    section_reading(const TiXmlElement& section_element, cloudscan_settings& settings, reading_observer* told)
-        : section(section_element), record(settings), observer(told) {}
+    section_reading(const TiXmlElement& section_element, cloudscan_settings& settings, reading_observer* told,
+                    std::size_t text_bytes)
+        : section(section_element), record(settings), observer(told), list_units(list_units_for(text_bytes)) {}
 
     const TiXmlElement& section;
     cloudscan_settings& record;
     reading_observer* observer;
+    // A bound on the units of any one path list, or 0 for none. No item's text converts to more
+    // units than it has bytes, and its tags take more bytes than its backslash and NUL: a list
+    // never needs more units than the document has bytes. A room that large comes to the heap as
+    // pages of its own, zero until touched, so its unused part costs nothing; a smaller one is
+    // zero-filled whole, which costs a small list more than the copy the room saves.
+    static std::size_t list_units_for(std::size_t text_bytes) {
+        constexpr std::size_t least_text_for_room = std::size_t{1} << 20;
+        return text_bytes >= least_text_for_room ? text_bytes : 0;
+    }
+    std::size_t list_units;
     const term* group_name = nullptr;
     const TiXmlElement* group = nullptr;
     accepted_paths paths;
@@ -203,7 +215,7 @@ struct section_reading {
                 return;
             case reading::folder_paths:
             case reading::file_paths:
-                read_path_list(parent, description, paths, record, observer);
+                read_path_list(parent, description, paths, list_units, record, observer);
                 return;
             case reading::trusted_sources:
                 // The first node of the name, whatever its kind: one that is no element has no
@@ -222,9 +234,9 @@ struct section_reading {
 std::optional<uint32_t> value_from_text(const section::element& description, const std::u16string* text) {
     switch (description.rule) {
         case reading::number:
-            return text != nullptr ? number_from_text(text->c_str()) : 0;
+            return text != nullptr ? number_from_text(text->c_str()).value : 0;
         case reading::small_number: {
-            const uint32_t value = text != nullptr ? number_from_text(text->c_str()) : 0;
+            const uint32_t value = text != nullptr ? number_from_text(text->c_str()).value : 0;
             return value > 2 ? 0 : value;
         }
         case reading::flag:
@@ -271,11 +283,12 @@ std::optional<uint32_t> read_enabled_switch(const TiXmlElement& section, reading
     }
 }
 
-void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record, reading_observer* observer) {
+void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record, reading_observer* observer,
+                            std::size_t text_bytes) {
     record = cloudscan_settings{};
     cfg_get_cloudscan_settings(&record, 0);
 
-    section_reading reading{section, record, observer};
+    section_reading reading{section, record, observer, text_bytes};
     for (const section::element& description : section::elements) {
         if (const TiXmlElement* parent = reading.parent_of(description))
             guarded([&] { reading.read(*parent, description); });

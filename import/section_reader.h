@@ -3,6 +3,7 @@
 // description (settings/section.h) says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +21,11 @@ struct element;
 // Fills the record with the current settings from the host library and applies the section.
 // Has no failure: text that cannot be used, or that memory runs out for, leaves its field as
 // loaded. The caller releases the record with cfg_free_cloudscan_settings. An observer, when
-// given, is told every decision as it is made; the module's own import gives none.
+// given, is told every decision as it is made; the module's own import gives none. `text_bytes`,
+// when known, is the length of the document text the section was parsed from: the path lists are
+// then laid out as their blocks while they are read (accepted_paths::reserve_room).
 void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record,
-                            reading_observer* observer = nullptr);
+                            reading_observer* observer = nullptr, std::size_t text_bytes = 0);
 
 // The value the section's "enabled" element gives the registry's own switch: "1" gives 1, any
 // other text (or none) 0. Nothing when the section has no such element or memory ran out reading

@@ -9,8 +9,9 @@ namespace platform {
 
 // wcstoul with a 32-bit result: leading white space, one sign, an optional 0x/0X prefix in base 16
 // (and base 0 detection), digits up to the first other character; no digits give 0 with *end at
-// text; overflow gives 4294967295; a leading minus negates modulo 2^32.
-uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base);
+// text; overflow gives 4294967295; a leading minus negates modulo 2^32. `out_of_range`, when
+// given, tells whether the runtime found the magnitude too large (its ERANGE).
+uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base, bool* out_of_range = nullptr);
 
 // iswspace: the white space wcstoul skips before a number (the space, \t to \r, and Unicode's
 // other spaces and separators).

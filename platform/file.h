@@ -2,6 +2,7 @@
 // Paths are byte strings in the ANSI code page (see codepage.h).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -13,6 +14,25 @@ namespace platform {
 
 // Reads the whole file into `contents`; on failure, why it cannot be opened or read.
 outcome read_whole_file(const char* path, std::string& contents);
+
+// Why the file that was read may not be replaced, found before anything is written.
+struct replacement_refusal {
+    enum class reason {
+        none,               // nothing stands in the way
+        not_the_file_read,  // it is gone, or another file was put in its place
+        planted,            // another user's file in a directory where anyone may put files
+        read_only,          // no one may write it (Linux: no write bit; Windows: its attribute)
+        not_writable,       // this process may not write it
+        directory_closed,   // this process may not create the replacement in its directory
+        other,              // the system refused for another reason: see `system`
+    };
+    reason why = reason::none;
+    outcome system = outcome::success();  // what the replacement then fails with
+    uint32_t owner = 0;                   // planted: the owner's user id
+    std::string directory;                // directory_closed: the directory, as the system names it
+
+    explicit operator bool() const { return why != reason::none; }
+};
 
 // A file read once and then, perhaps, replaced: its name is resolved once, when it is read, and
 // the replacement goes to that very file. What the read resolved is kept: the directory, opened,
@@ -42,6 +62,10 @@ public:
     // false to abandon the replacement. On any failure no temporary file is left and the outcome
     // says why (a file that is gone or was put in the original's place: not_found).
     outcome replace(const std::function<bool(std::FILE* stream)>& write);
+
+    // What would make replace() refuse before it writes anything, asked the same way replace()
+    // asks it; reason::none when the replacement would go ahead as far as that.
+    replacement_refusal check_replacement() const;
 
 private:
     struct origin;  // what the read resolved, as each system knows it

@@ -15,4 +15,9 @@ void* crt_calloc(std::size_t count, std::size_t size) {
 
 void crt_free(void* block) { std::free(block); }
 
+void* crt_shrink(void* block, std::size_t size) {
+    void* shrunk = std::realloc(block, size);
+    return shrunk != nullptr ? shrunk : block;
+}
+
 }  // namespace platform

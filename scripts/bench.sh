@@ -5,25 +5,33 @@
 # then whole cloudscan-config commands beside a process that only loads the same document, timed
 # with hyperfine, and check and the JSON import report on the largest documents, their time and
 # peak memory beside that process's. Prints Markdown tables (docs/benchmarks.md holds the latest).
-# Arguments go to the benchmark program (--sizes 1000,10000 --rounds N --only sizes|small|scan|shapes);
-# --commands-only runs only the whole-command rows, --reports-only only the rows of check and the
-# JSON report (and check beside the dry run), --no-commands leaves both out.
+# The module's tables include one operation per fresh process (bench/fresh_operation); the same
+# program built for Windows then runs under Wine for the Wine table.
+# Arguments go to the benchmark program (--sizes 1000,10000 --rounds N
+# --only sizes|small|scan|shapes|fresh --fresh-sizes 100000,1000000); --commands-only runs only the
+# whole-command rows, --reports-only only the rows of check and the JSON report and of check beside
+# the dry run, --no-commands leaves both out; --wine-only runs only the Wine table, --no-wine
+# leaves it out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${CLOUDSCAN_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLOUDSCAN_BENCH=ON -DCLOUDSCAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j 4 --target module_bench load_only command_rounds cloudscan-config cloudscan_config >/dev/null
+cmake --build "$build" -j 4 --target module_bench fresh_operation load_only command_rounds cloudscan-config \
+  cloudscan_config >/dev/null
 
 module_tables=true
 command_rows=true
 report_rows=true
+wine_rows=true
 arguments=()
 for argument in "$@"; do
   case "$argument" in
     --commands-only) module_tables=false; report_rows=false ;;
     --reports-only) module_tables=false; command_rows=false ;;
     --no-commands) command_rows=false; report_rows=false ;;
+    --wine-only) module_tables=false; command_rows=false; report_rows=false; wine_rows=true ;;
+    --no-wine) wine_rows=false ;;
     *) arguments+=("$argument") ;;
   esac
 done
@@ -37,6 +45,34 @@ fi
 if $module_tables; then
   "$build/bin/module_bench" "${arguments[@]+"${arguments[@]}"}"
 fi
+
+# The Windows build of the module's code (the objects of the DLL, with the benchmarks' host
+# library linked in) under Wine: one operation per fresh process, beside TinyXML built by the same
+# toolchain. Wine's runtime and heap are not Windows', so this table is for comparison only.
+wine_table() {
+  local windows_build=${CLOUDSCAN_WINE_BENCH_BUILD:-build/windows-bench}
+  local packages=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev)
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || [ ! -x /usr/lib/wine/wine64 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y --no-install-recommends "${packages[@]}" >/dev/null
+  fi
+  cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DCLOUDSCAN_BENCH=ON -DCLOUDSCAN_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" >/dev/null
+  cmake --build "$windows_build" -j 4 --target fresh_operation >/dev/null
+  # One prefix of its own, served by one wineserver that is up before the first run.
+  export WINEPREFIX="$PWD/$windows_build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true  # one left by an earlier run
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+  "$build/bin/module_bench" --only fresh --fresh-sizes 100000 --windows-paths \
+    --fresh-runner "/usr/lib/wine/wine64 $PWD/$windows_build/bin/fresh_operation.exe"
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+}
+if $wine_rows; then wine_table; fi
 $command_rows || $report_rows || exit 0
 
 # Whole commands. Each round runs the two commands once more with hyperfine (after a warm-up);

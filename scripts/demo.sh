@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job on a fresh Debian 12 machine: installs what is needed, builds into build (where the
-# README's examples look) and
+# The main job on a fresh Debian 12 machine: installs what is needed, builds the command, its man
+# page and its completion into build (where the README's examples look) and
 # takes the bundled examples through the command-line host with a registry file of its own:
 # import the complete example (printing what changed), show the settings, export them into a copy
 # of the template and print the exported section.
@@ -10,7 +10,8 @@ bash scripts/install-deps.sh
 
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target cloudscan-config cloudscan-config-man
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target cloudscan-config cloudscan-config-man \
+  cloudscan-config-completion
 
 work="$build/main-job"
 rm -rf "$work"

@@ -28,11 +28,11 @@ seed() {
 
 declare -A kinds=(
   [nesting_scan]=documents [import_bytes]=documents [export_bytes]=documents
-  [text_functions]=text [round_trip]=round_trip [check_document]=documents
+  [text_functions]=text [round_trip]=round_trip [check_document]=documents [check_after]=documents
 )
 mkdir -p "$build/artifacts"
 failed=()
-for target in nesting_scan import_bytes export_bytes text_functions round_trip check_document; do
+for target in nesting_scan import_bytes export_bytes text_functions round_trip check_document check_after; do
   seed "$target" "${kinds[$target]}"
   echo "== fuzz_$target for ${seconds}s"
   # -max_len keeps documents small enough for TinyXML's recursion in the depth comparison.

@@ -6,6 +6,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/text_checks.h"
 #include "import/accepted_paths.h"
+#include "settings/multi_string.h"
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
 #include "tests/hardening/support/settings_model.h"
@@ -82,7 +83,19 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
             "accept_path keeps exactly the documented form");
     require(form.kept() == expected, "accept_path's verdict says whether the path was kept");
 
-    const uint32_t number = number_from_text(text.c_str());
+    // The same candidates written into a room, as the import of a large document writes them.
+    accepted_paths in_room;
+    in_room.reserve_room(text.size() + 16);
+    for (const std::u16string_view candidate : {std::u16string_view(u"Z:\\seed"), std::u16string_view(text)}) {
+        char16_t* space = in_room.candidate_space(candidate.size());
+        std::copy(candidate.begin(), candidate.end(), space);
+        accept_path(in_room, {space, candidate.size()});
+    }
+    const platform::heap_block<char16_t> block = in_room.stored_list();
+    require(block != nullptr && multi_string_items(block.get()) == std::vector<std::u16string>(want.begin(), want.end()),
+            "a list laid out in a room is stored as the set stores it");
+
+    const uint32_t number = number_from_text(text.c_str()).value;
     if (all_of_class(text, 0, false)) {
         require(number == std::stoul(std::string(text.begin(), text.end())), "decimal digits read as their value");
     } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' && all_of_class(text, 2, true)) {

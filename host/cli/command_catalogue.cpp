@@ -1,5 +1,6 @@
 #include "host/cli/command_catalogue.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/cli/exit_status.h"
@@ -9,16 +10,50 @@ namespace {
 
 using action = command_line::action;
 
+bool in_this_build(build in) {
+#if defined(_WIN32)
+    return in != build::linux_build;
+#else
+    return in != build::windows_build;
+#endif
+}
+
+template <typename Entry>
+std::vector<Entry> of_this_build(std::vector<Entry> entries) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const Entry& entry) { return !in_this_build(entry.in); }),
+                  entries.end());
+    return entries;
+}
+
+std::vector<command_entry> with_options_of_this_build(std::vector<command_entry> entries) {
+    for (command_entry& command : entries) command.options = of_this_build(command.options);
+    return entries;
+}
+
+std::vector<exit_status_entry> of_this_build_cases(std::vector<exit_status_entry> entries) {
+    for (exit_status_entry& entry : entries) entry.cases = of_this_build(entry.cases);
+    return entries;
+}
+
 const option_entry dry_run_option{
     "--dry-run", "",
     "import without touching the settings: the report says what the import would change, and "
     "the registry file stays byte for byte as it was. The exit status is 0 when nothing would "
     "change and 3 when something would. When this user may not write the registry file (or "
     "create it, when it is not there yet), the dry run says that the import would fail and "
-    "exits with 1. In the Windows build the import runs on a copy of the product's key in a "
-    "volatile key below HKEY_CURRENT_USER\\Software, deleted when the dry run ends, and the "
-    "real key is only read; the import would fail when this user may not open the settings "
-    "key for reading and writing (or create it, when it is not there yet)."};
+    "exits with 1.",
+    build::linux_build};
+
+const option_entry windows_dry_run_option{
+    "--dry-run", "",
+    "import without touching the settings: the import runs on a copy of the product's key in a "
+    "volatile key below HKEY_CURRENT_USER\\Software, deleted when the dry run ends, the real key "
+    "is only read, and the report says what the import would change. The exit status is 0 when "
+    "nothing would change and 3 when something would. When this user may not open the settings "
+    "key for reading and writing (or create it, when it is not there yet), the dry run says that "
+    "the import would fail and exits with 1.",
+    build::windows_build};
 
 const option_entry import_json_option{
     "--json", "", "print the report as the JSON object described above instead of text"};
@@ -26,7 +61,7 @@ const option_entry import_json_option{
 const option_entry strict_option{
     "--strict", "",
     "import nothing when check finds a warning or an error in FILE: the module is not called, "
-    "the registry file stays byte for byte as it was, the findings are printed on standard "
+    "the registry stays byte for byte as it was, the findings are printed on standard "
     "error (with --json the report carries them, \"refused\" true and no changes), and the exit "
     "status is check's, 4 or 5"};
 
@@ -70,7 +105,7 @@ const std::vector<const char*>& description() {
 }
 
 const std::vector<command_entry>& commands() {
-    static const std::vector<command_entry> entries = {
+    static const std::vector<command_entry> entries = with_options_of_this_build({
         {"export",
          action::export_file,
          {"FILE"},
@@ -84,7 +119,7 @@ const std::vector<command_entry>& commands() {
          action::import_file,
          {"FILE"},
          1,
-         {dry_run_option, import_json_option, strict_option, quiet_option},
+         {dry_run_option, windows_dry_run_option, import_json_option, strict_option, quiet_option},
          "import FILE's cloudscan section and report what changed",
          {"Calls ImportFromXml: imports the cloudscan section of FILE, then prints every setting "
           "whose value changed with its old and new value, or \"Nothing changed.\" A number "
@@ -102,8 +137,7 @@ const std::vector<command_entry>& commands() {
           "\"new\", numbers or arrays; \"old_word\" and \"new_word\" for a coded value, null "
           "for a number without a word; \"removed\" and \"added\" for a list) and \"findings\" "
           "(what check FILE finds, in the form of check --json, against the settings the import "
-          "starts from). A failed import prints no JSON: the exit status and standard error say "
-          "why."}},
+          "starts from). A failed import prints the error object instead (see Messages)."}},
         {"check",
          action::check,
          {"FILE"},
@@ -159,70 +193,200 @@ const std::vector<command_entry>& commands() {
          "print this help, or COMMAND's",
          {"Prints the help of the command, or with COMMAND that command's help; "
           "\"cloudscan-config COMMAND --help\" does the same."}},
-    };
+    });
     return entries;
 }
 
 const std::vector<option_entry>& global_options() {
-    static const std::vector<option_entry> entries = {
+    static const std::vector<option_entry> entries = of_this_build<option_entry>({
         {"--registry", "FILE",
          "the registry file to use (it sets CLOUDSCAN_REGISTRY). Its directory must exist: a "
-         "FILE in a directory that does not is a usage error, and nothing is created. Not in the "
-         "Windows build."},
+         "FILE in a directory that does not is a usage error, and nothing is created",
+         build::linux_build},
         {"--module", "PATH",
          "load this module file instead of the one installed or built beside the command"},
         {"--wait", "SECONDS",
          "how long an import (or run with an import word) waits for another writer of the "
-         "registry file (on Windows, for another import by the command) to finish: 30 seconds "
-         "when not given, at most 86400. After a second of waiting it says so on standard error, "
-         "naming the other process where the system tells it; when the time is up it gives up "
-         "with exit status 1 and changes nothing"},
-        {"--help", "", "print the help (also -h); after a command, that command's help"},
-        {"--version", "", "print the version"},
-    };
+         "registry file to finish: 30 seconds when not given, at most 86400. After a second of "
+         "waiting it says so on standard error, naming the other process where the system tells "
+         "it; when the time is up it gives up with exit status 1 and changes nothing",
+         build::linux_build},
+        {"--wait", "SECONDS",
+         "how long an import (or run with an import word) waits for another import by the "
+         "command to finish: 30 seconds when not given, at most 86400. After a second of waiting "
+         "it says so on standard error; when the time is up it gives up with exit status 1 and "
+         "changes nothing",
+         build::windows_build},
+        {"--help", "", "print the help (also -h); after a command, that command's help",
+         build::linux_build},
+        {"--help", "", "print the help (also -h and /?); after a command, that command's help",
+         build::windows_build},
+        {"--version", "",
+         "print the version and the module file the command would load, without loading it"},
+    });
     return entries;
 }
 
+const std::vector<const char*>& help_spellings() {
+#if defined(_WIN32)
+    static const std::vector<const char*> spellings = {"--help", "-h", "/?"};
+#else
+    static const std::vector<const char*> spellings = {"--help", "-h"};
+#endif
+    return spellings;
+}
+
 const std::vector<topic>& topics() {
-    static const std::vector<topic> entries = {
+    static const std::vector<topic> entries = of_this_build<topic>({
         {"Registry file",
          {"The registry file is FILE of --registry, else $CLOUDSCAN_REGISTRY, else "
           "$XDG_STATE_HOME/cloudscan-config/registry.txt, else "
           "~/.local/state/cloudscan-config/registry.txt. One that does not exist yet holds no "
           "settings. Before it calls the module, every command but help checks it: one that is "
           "not a regular file, cannot be read by this user or cannot be parsed stops the command "
-          "with one line that names the file and the cause. The Windows build uses the system's "
-          "registry instead."}},
+          "with one line that names the file and the cause."},
+         build::linux_build},
+        {"Registry",
+         {"The settings are the system's registry key "
+          "HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane\\OV_CLOUDSCAN, as the product keeps them. "
+          "An import asks first whether this user may open it for reading and writing (or "
+          "create it), and stops when not."},
+         build::windows_build},
         {"Messages",
          {"The module's own log lines appear on standard error as korvel writes them "
           "(\"OV_CONFIGD: ...\"); every line the command prints there itself starts with "
           "\"cloudscan-config:\". After a failure it adds the cause it can see, such as a file "
-          "that is not well-formed XML, with TinyXML's line and column."}},
-    };
+          "that is not well-formed XML, with TinyXML's line and column; that line is the last. "
+          "A usage error says before it which help to read.",
+          "A command given --json that fails prints one JSON object on standard output as well: "
+          "{\"error\": {\"message\": ..., \"cause\": ..., \"status\": N}}, \"message\" the last "
+          "line of standard error without its \"cloudscan-config: \", \"cause\" the part of it "
+          "that says why, and \"status\" the exit status."}},
+    });
     return entries;
 }
 
 const std::vector<exit_status_entry>& exit_statuses() {
-    static const std::vector<exit_status_entry> entries = {
+    using a = action;
+    static const std::vector<exit_status_entry> entries = of_this_build_cases({
         {exit_status::success,
-         "success: the module returned 0 (an import committed its changes, or there were none; "
-         "a dry run found nothing that would change); check found nothing but notes; show, help "
-         "and --version printed what they print"},
+         {{{a::export_file, a::import_file, a::run_operation},
+           "the module returned 0: an export wrote the document, an import committed its "
+           "changes, or there were none"},
+          {{a::import_file}, "a dry run found nothing that would change"},
+          {{a::check}, "check found nothing but notes"},
+          {{a::show}, "show printed the settings"},
+          {{a::help}, "help, --help and --version printed what they print"}}},
         {exit_status::failed,
-         "the module returned -1; the registry file cannot be read or parsed or is not a regular "
-         "file; korvel cannot read the settings; the import's changes cannot be stored in the "
-         "registry file (it is left as it was); a dry run finds that the real import would "
-         "fail, cannot read the settings to compare them, or (on Windows) cannot make its copy "
-         "of the product's key"},
+         {{{a::export_file, a::import_file, a::run_operation}, "the module returned -1"},
+          {{a::export_file, a::import_file, a::run_operation, a::show, a::check},
+           "the registry file cannot be read or parsed or is not a regular file",
+           build::linux_build},
+          {{a::import_file, a::run_operation, a::show, a::check}, "korvel cannot read the settings"},
+          {{a::import_file, a::run_operation},
+           "the import's changes cannot be stored in the registry file (it is left as it was), "
+           "or it gave up waiting for another writer (--wait)",
+           build::linux_build},
+          {{a::import_file, a::run_operation},
+           "this user may not store an import, it gave up waiting for another import (--wait), "
+           "or its values could not be written to the settings key (the message says what it "
+           "holds)",
+           build::windows_build},
+          {{a::import_file},
+           "a dry run finds that the real import would fail or cannot read the settings to "
+           "compare them",
+           build::linux_build},
+          {{a::import_file},
+           "a dry run finds that the real import would fail, cannot read the settings to compare "
+           "them or cannot make its copy of the product's key",
+           build::windows_build}}},
         {exit_status::usage,
-         "a usage error (--registry in a directory that does not exist included); a module that "
-         "cannot be loaded or lacks one of the three exports"},
-        {exit_status::would_change, "a dry run found settings that the import would change"},
+         {{{}, "a usage error (--registry in a directory that does not exist included)",
+           build::linux_build},
+          {{}, "a usage error", build::windows_build},
+          {{a::export_file, a::import_file, a::run_operation},
+           "a module that cannot be loaded or lacks one of the three exports"},
+          {{a::export_file, a::import_file, a::run_operation, a::show, a::check},
+           "no korvel.dll that loads beside the command",
+           build::windows_build}}},
+        {exit_status::would_change,
+         {{{a::import_file}, "a dry run found settings that the import would change"}}},
         {exit_status::check_warnings,
-         "check found warnings and no error; --strict imported nothing for them"},
+         {{{a::check}, "check found warnings and no error"},
+          {{a::import_file, a::run_operation},
+           "--strict imported nothing for check's warnings"}}},
         {exit_status::check_errors,
-         "check found an error: the import would refuse the document; --strict imported "
-         "nothing for it"},
+         {{{a::check}, "check found an error: the import would refuse the document"},
+          {{a::import_file, a::run_operation}, "--strict imported nothing for check's error"}}},
+    });
+    return entries;
+}
+
+const std::vector<example>& examples() {
+    static const std::vector<example> entries = {
+        {"cloudscan-config export site.xml",
+         "writes the current settings into the cloudscan section of site.xml, an existing "
+         "configuration document (the examples' template.xml is one without a section)"},
+        {"cloudscan-config check site.xml",
+         "after site.xml was edited by hand: what an import would ignore, drop or change, line "
+         "by line; the status is 4 with warnings, 5 with an error"},
+        {"cloudscan-config import --dry-run site.xml",
+         "what the import would change, changing nothing; the status is 3 when something would"},
+        {"cloudscan-config import --strict site.xml",
+         "imports site.xml and prints what changed, unless check finds a warning or an error in "
+         "it"},
+        {"cloudscan-config check --json site.xml | jq -r '.findings[].rule'",
+         "the rules of check's findings, one a line, for a script"},
+        {"cloudscan-config --registry ~/trial/registry.txt show",
+         "the settings kept in a registry file of one's own, to try the command on"},
+    };
+    return entries;
+}
+
+const std::vector<variable>& environment() {
+    static const std::vector<variable> entries = {
+        {"CLOUDSCAN_REGISTRY", "the registry file, when --registry does not name one"},
+        {"XDG_STATE_HOME",
+         "when neither --registry nor CLOUDSCAN_REGISTRY names the registry file and this is an "
+         "absolute path, the registry file is $XDG_STATE_HOME/cloudscan-config/registry.txt"},
+        {"HOME",
+         "when none of the above names the registry file, it is "
+         "$HOME/.local/state/cloudscan-config/registry.txt (without HOME, the home directory of "
+         "the user's account)"},
+    };
+    return entries;
+}
+
+const std::vector<file_entry>& files() {
+    static const std::vector<file_entry> entries = {
+        {"~", ".local/state/cloudscan-config/registry.txt",
+         "the registry file when neither --registry nor the environment names another (see "
+         "REGISTRY FILE)"},
+        {"LIBDIR", "libcloudscan_config.so",
+         "the module the command loads unless --module names another. It is looked for relative "
+         "to the command's own directory, in the installed library directory, then ../lib, then "
+         "the command's directory; --version names the file it would load"},
+        {"LIBDIR", "libkorvel.so",
+         "the stand-in of the product's host library korvel, which the command and the module "
+         "share"},
+        {"LIBDIR", "libregistry.so",
+         "the stand-in of the system's registry functions, which keeps the registry file"},
+        {"DATADIR", "cloudscan-config/schema/cloudscan.xsd", "the XML schema of the section"},
+        {"DOCDIR", "examples/",
+         "example documents: orvane-6.0.0.xml to import, orvane-5.4.0-legacy.xml with the section "
+         "at its older place, template.xml without a section, to export into"},
+        {"DOCDIR", "elements.md",
+         "every element of the section, what it accepts and what becomes of the rest (the Debian "
+         "package keeps it compressed, elements.md.gz)"},
+    };
+    return entries;
+}
+
+const std::vector<reference>& see_also() {
+    static const std::vector<reference> entries = {
+        {"xmllint(1)", "with --schema and the schema named under FILES, checks a document "
+                       "against the section's schema"},
+        {"jq(1)", "reads the JSON of show --json, check --json and import --json"},
     };
     return entries;
 }
@@ -243,6 +407,17 @@ std::string synopsis(const command_entry& command) {
         const bool optional = i >= command.required_operands;
         text += std::string(" ") + (optional ? "[" : "") + command.operands[i] +
                 (optional ? "]" : "");
+    }
+    return text;
+}
+
+std::string status_text(const exit_status_entry& entry, const command_entry* command) {
+    std::string text;
+    for (const status_case& reason : entry.cases) {
+        const bool applies = command == nullptr || reason.commands.empty() ||
+                             std::find(reason.commands.begin(), reason.commands.end(),
+                                       command->what) != reason.commands.end();
+        if (applies) text += (text.empty() ? "" : "; ") + std::string(reason.text);
     }
     return text;
 }

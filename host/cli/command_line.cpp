@@ -101,10 +101,17 @@ std::optional<unsigned> wait_seconds(const std::string& text) {
     return static_cast<unsigned>(seconds);
 }
 
+bool is_help_spelling(const std::string& argument) {
+    for (const char* spelling : catalogue::help_spellings()) {
+        if (argument == spelling) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<command_line> parse_command_line(const std::vector<std::string>& arguments,
-                                               std::string& error) {
+                                               std::string& error, line_context* context) {
     command_line parsed;
     bool help = false;
     bool version = false;
@@ -115,13 +122,14 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        const bool is_help = !options_ended && is_help_spelling(argument);
         const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
-        if (!is_option) {
+        if (is_help) {
+            help = true;
+        } else if (!is_option) {
             operands.push_back(argument);
         } else if (argument == "--") {
             options_ended = true;
-        } else if (argument == "--help" || argument == "-h") {
-            help = true;
         } else if (argument == "--version") {
             version = true;
         } else if (argument == "--json") {
@@ -144,6 +152,11 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
             error = "unknown option " + safe_text::quoted_text(argument, safe_text::quoting::bare) +
                     suggestion(argument, option_names());
         }
+    }
+    if (context != nullptr) {
+        context->json = parsed.json;
+        context->command.clear();
+        if (!operands.empty() && catalogue::find_command(operands[0]) != nullptr) context->command = operands[0];
     }
     // --help and --version answer whatever else the line holds; --help after a command gives
     // that command's help.

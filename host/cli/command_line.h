@@ -28,10 +28,17 @@ struct command_line {
     std::string help_topic;               // help: the command whose help, empty for all
 };
 
+// What a line tells even when it cannot be parsed: whether it asks for JSON, and the command it
+// names, whose help a usage error points at (empty when it names none).
+struct line_context {
+    bool json = false;
+    std::string command;
+};
+
 // Null on a usage error, `error` then saying what is wrong. Options may stand before or after
-// the subcommand; "--" ends them.
+// the subcommand; "--" ends them. `context`, when given, is filled in either way.
 std::optional<command_line> parse_command_line(const std::vector<std::string>& arguments,
-                                               std::string& error);
+                                               std::string& error, line_context* context = nullptr);
 
 // True for a word other than export_operation that is within two edits of it, letter case and
 // blanks around it aside: the module imports with such a word, which was hardly what the user

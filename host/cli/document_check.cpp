@@ -11,10 +11,8 @@
 #include "host/cli/failure_cause.h"
 #include "host/cli/node_place.h"
 #include "host/cli/reading_explainer.h"
-#include "host/cli/utf16.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
-#include "platform/codepage.h"
 #include "document/config_document.h"
 #include "settings/korvel.h"
 
@@ -45,14 +43,7 @@ finding refused(const load_problem& problem) {
 // The document as the import loads it, with positions; nothing, and the reason among the
 // findings, when the import would refuse it.
 bool load(const std::string& file, TiXmlDocument& document, finding_list& findings) {
-    const std::optional<std::u16string> wide = from_utf8(file);
-    platform::heap_block<char> path;
-    if (!wide || !platform::ansi_path(wide->c_str(), 0, path)) {
-        findings.push_back(refused({load_problem::kind::path, "its path has no exact form in the ANSI code page"}));
-        return false;
-    }
-    document.SetValue(path != nullptr ? path.get() : "");
-    const std::optional<load_problem> problem = problem_of_load(load_config_document_with_positions(document));
+    const std::optional<load_problem> problem = problem_of_import_load(file, document);
     if (!problem) return true;
     findings.push_back(refused(*problem));
     return false;

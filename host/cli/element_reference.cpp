@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "settings/record.h"
 #include "settings/section.h"
 #include "settings/vocabulary.h"
 
@@ -80,7 +81,7 @@ std::string accepts(const section::element& e) {
         return "one element per trusted source, of any name (the export writes " + code(e.item->utf8) +
                "), each holding " + code(vocabulary::display_name.utf8) + " and " +
                code(std::string(vocabulary::signing_cert.utf8) + "/" + vocabulary::common_name.utf8) +
-               ", texts of up to 260 UTF-16 code units";
+               ", texts of up to " + std::to_string(trusted_source_name_units - 1) + " UTF-16 code units";
     }
     return "";
 }
@@ -119,8 +120,8 @@ std::string otherwise(const section::element& e) {
     }
     case reading::trusted_sources:
         return "a trusted source without a display name or a common name is dropped; a longer name is cut to its "
-               "first 260 code units (one fewer rather than split a surrogate pair); duplicates stay, in document "
-               "order";
+               "first " + std::to_string(trusted_source_name_units - 1) +
+               " code units (one fewer rather than split a surrogate pair); duplicates stay, in document order";
     }
     return "";
 }

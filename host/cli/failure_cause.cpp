@@ -2,46 +2,29 @@
 
 #include <tinyxml.h>
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
-#include "host/cli/file_access.h"
+#include "host/cli/user_name.h"
 #include "text/quoted_text.h"
 #include "host/cli/utf16.h"
 #include "platform/codepage.h"
+#include "import/registry_key.h"
 #include "platform/registry.h"
 #include "document/config_document.h"
 #include "export/export_document.h"
 #include "document/document_limits.h"
-#include "export/reload_check.h"
 #include "settings/settings_key.h"
 
 namespace cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The path as the module converts it, with the module's own conversion and limit; nothing, with
-// `problem` set, when the module refuses it.
-std::optional<std::string> module_path(operation_kind kind, const std::string& file,
-                                       std::optional<load_problem>& problem) {
-    const std::optional<std::u16string> wide = from_utf8(file);
-    if (!wide) return std::nullopt;
-    platform::heap_block<char> path;
-    platform::path_refusal refusal = platform::path_refusal::none;
-    std::size_t bytes = 0;
-    const std::size_t limit = kind == operation_kind::export_file ? export_path_byte_limit : 0;
-    if (platform::ansi_path(wide->c_str(), limit, path, &refusal, &bytes))
-        return path != nullptr ? std::string(path.get()) : std::string();
-    if (refusal == platform::path_refusal::inexact)
-        problem = load_problem{load_problem::kind::path, "its path has no exact form in the ANSI code page"};
+// The path as the conversion refused it.
+load_problem path_problem(platform::path_refusal refusal, std::size_t bytes) {
     if (refusal == platform::path_refusal::too_long)
-        problem = load_problem{load_problem::kind::path,
-                               "its path is " + std::to_string(bytes) +
-                                   " bytes long in the ANSI code page; the export takes at most " +
-                                   std::to_string(export_path_byte_limit - 1)};
-    return std::nullopt;
+        return {load_problem::kind::path, "its path is " + std::to_string(bytes) +
+                                              " bytes long in the ANSI code page; the export takes at most " +
+                                              std::to_string(export_path_byte_limit - 1)};
+    return {load_problem::kind::path, "its path has no exact form in the ANSI code page"};
 }
 
 load_problem problem_of(load_problem::kind what, std::string cause) { return {what, std::move(cause)}; }
@@ -97,44 +80,65 @@ std::optional<load_problem> problem_of_load(const load_result& loaded) {
                         loaded.row, loaded.column};
 }
 
-namespace {
-
-// The path and the load, in the order the module meets them, the load with positions so that a
-// parse error has its place; `document` holds the loaded document when there is no problem.
-std::optional<load_problem> document_problem(operation_kind kind, const std::string& file,
-                                             TiXmlDocument& document) {
-    std::optional<load_problem> problem;
-    const std::optional<std::string> path = module_path(kind, file, problem);
-    if (!path) return problem ? problem : problem_of(load_problem::kind::path, "");
-    document.SetValue(path->c_str());
+std::optional<load_problem> problem_of_import_load(const std::string& file, TiXmlDocument& document) {
+    const std::optional<std::u16string> wide = from_utf8(file);
+    platform::heap_block<char> path;
+    platform::path_refusal refusal = platform::path_refusal::none;
+    if (!wide || !platform::ansi_path(wide->c_str(), 0, path, &refusal)) return path_problem(refusal, 0);
+    document.SetValue(path != nullptr ? path.get() : "");
     return problem_of_load(load_config_document_with_positions(document));
 }
 
-// What keeps the export from saving the loaded document over the file.
-std::string save_cause(const std::string& file, const TiXmlDocument& document) {
-    if (document.RootElement() == nullptr) return "it has no root element";
-    std::error_code failure;
-    constexpr fs::perms write_bits =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if ((fs::status(fs::u8path(file), failure).permissions() & write_bits) == fs::perms::none)
+namespace {
+
+// Why the export refused to replace the file, as the replacement found it.
+std::string replace_cause(const platform::replacement_refusal& refusal) {
+    using reason = platform::replacement_refusal::reason;
+    switch (refusal.why) {
+    case reason::planted:
+        return "it belongs to " + user_name(refusal.owner) +
+               " and lies in a directory where anyone may put files, so the export leaves it as it was";
+    case reason::read_only:
         return "it is read-only";
-    if (!may_access(file, file_access::write)) return "it is not writable by this user";
-    if (std::optional<std::string> refusal = replacement_refusal(file)) return *refusal;
-    if (!reloads_after_printing(document)) {
+    case reason::not_writable:
+        return "it is not writable by this user";
+    case reason::directory_closed:
+        return "this user may not create files in its directory " +
+               safe_text::quoted_text(refusal.directory, safe_text::quoting::bare) +
+               ", where the export writes the new document before it replaces the old";
+    default:
+        return {};
+    }
+}
+
+// What stops the export, as its own steps find it.
+std::string export_cause(const std::string& file) {
+    const std::optional<std::u16string> wide = from_utf8(file);
+    if (!wide) return {};
+    const export_refusal refusal = export_refusal_of(wide->c_str());
+    switch (refusal.at) {
+    case export_refusal::step::none:
+        break;
+    case export_refusal::step::path:
+        return path_problem(refusal.path, refusal.path_bytes).cause;
+    case export_refusal::step::load:
+        return problem_of_load(refusal.load)->cause;
+    case export_refusal::step::no_root:
+        return "it has no root element";
+    case export_refusal::step::reprint:
         return "once printed, it would not load again, so the export leaves it as it was";
+    case export_refusal::step::replace:
+        return replace_cause(refusal.replace);
     }
     return {};
 }
 
-// What keeps the import from opening the settings key for writing. Opening changes nothing.
+// What keeps the import from opening the settings key, asked by the import's own open of it.
+// Opening changes nothing; a key that is not there is one the import could not create either.
 std::string settings_key_cause(const std::string& registry_file) {
-    HKEY key = nullptr;
-    const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key::path,
-                                                  platform::key_read | platform::key_write, &key);
-    if (status == platform::status::success) {
-        platform::reg_close_key(key);
-        return {};
-    }
+    CRegistry registry;
+    if (registry.OpenKey(settings_key::path)) return {};
+    const int32_t status = registry.LastStatus();
     const std::string key_name = std::string("the registry key ") + settings_key::full_name;
     if (status == platform::status::not_found) return key_name + " could neither be opened nor created";
     if (status != platform::status::access_denied) {
@@ -150,11 +154,10 @@ std::string settings_key_cause(const std::string& registry_file) {
 
 std::string failure_cause(operation_kind kind, const std::string& file,
                           const std::string& registry_file) {
+    if (kind == operation_kind::export_file) return export_cause(file);
     TiXmlDocument document;
-    if (const std::optional<load_problem> problem = document_problem(kind, file, document))
-        return problem->cause;
-    return kind == operation_kind::export_file ? save_cause(file, document)
-                                               : settings_key_cause(registry_file);
+    if (const std::optional<load_problem> problem = problem_of_import_load(file, document)) return problem->cause;
+    return settings_key_cause(registry_file);
 }
 
 }  // namespace cli

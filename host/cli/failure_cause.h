@@ -7,6 +7,8 @@
 
 #include "document/config_document.h"
 
+class TiXmlDocument;
+
 namespace cli {
 
 enum class operation_kind { export_file, import_file };
@@ -29,9 +31,13 @@ struct load_problem {
 // The load's own reason in words; nothing when it loaded.
 std::optional<load_problem> problem_of_load(const load_result& loaded);
 
-// The cause of the failed operation on `file` (UTF-8, as typed), looked for in the order the
-// module meets it: the path, the file, the document, then where the result goes (the document
-// for an export, the settings key for an import). `registry_file` is the administrator's
+// The import's path and load of `file` (UTF-8, as typed), with TinyXML's positions recorded:
+// why the import refuses it, or nothing, and `document` then holds what it loaded.
+std::optional<load_problem> problem_of_import_load(const std::string& file, TiXmlDocument& document);
+
+// The cause of the failed operation on `file` (UTF-8, as typed), as the module's own steps find
+// it in their order, without writing: the path, the file, the document, then where the result
+// goes (the document for an export, the settings key for an import). `registry_file` is the administrator's
 // registry file, named when the key could not be opened; empty where the registry is the
 // system's. Empty when the command can see no cause.
 std::string failure_cause(operation_kind kind, const std::string& file,

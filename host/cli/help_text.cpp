@@ -81,10 +81,12 @@ std::vector<labelled> option_rows(const std::vector<option_entry>& options) {
     return rows;
 }
 
-std::string exit_status_list() {
+// The statuses `command` can end with, or every status for the general help (null).
+std::string exit_status_list(const command_entry* command) {
     std::vector<labelled> rows;
     for (const exit_status_entry& entry : exit_statuses()) {
-        rows.push_back({std::to_string(entry.status), entry.text});
+        const std::string text = status_text(entry, command);
+        if (!text.empty()) rows.push_back({std::to_string(entry.status), text});
     }
     return "Exit status:\n" + label_list(rows);
 }
@@ -110,7 +112,7 @@ std::string general_help() {
     for (const topic& part : topics()) {
         out += std::string(part.title) + ":\n" + paragraphs(part.paragraphs, 2);
     }
-    out += exit_status_list() + "\n";
+    out += exit_status_list(nullptr) + "\n";
     out += wrapped("", 0, std::string("'") + program +
                               " help COMMAND' tells what a command does, in full.");
     return out;
@@ -129,7 +131,7 @@ std::string command_help(const command_entry& command) {
                label_list(option_rows(command.options)) + "\n";
     }
     out += "Options of every command:\n" + label_list(option_rows(global_options())) + "\n";
-    out += exit_status_list();
+    out += exit_status_list(&command);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // cloudscan-config: the configuration host as a command. It links korvel, loads the module by its
 // file name, calls one of its three exports and reports what the call did to the settings.
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "host/cli/document_check.h"
 #include "host/cli/exit_status.h"
 #include "host/cli/failure_cause.h"
+#include "host/cli/failure_report.h"
 #include "host/cli/help_text.h"
 #include "host/cli/json_report.h"
 #include "host/cli/module_loader.h"
@@ -35,34 +37,42 @@ constexpr int exit_success = cli::exit_status::success;
 constexpr int exit_operation_failed = cli::exit_status::failed;
 constexpr int exit_usage = cli::exit_status::usage;
 
-int usage_error(const std::string& message) {
-    std::cerr << "cloudscan-config: " << message << "\n"
-              << "cloudscan-config: try 'cloudscan-config --help'\n";
-    return exit_usage;
+using action = cli::command_line::action;
+
+// Every failure of the command ends here: the lines on standard error, and the JSON object when
+// the line asked for JSON.
+int fail(const cli::failure& what, bool json) { return cli::report_failure(what, json, std::cout, std::cerr); }
+
+// A failure that stops the command with status 1 or 2, not the user's mistake.
+int fail(int status, const std::string& cause, bool json) { return fail(cli::failure{status, cause}, json); }
+
+const char* command_word(action what) {
+    for (const cli::catalogue::command_entry& command : cli::catalogue::commands()) {
+        if (command.what == what) return command.word;
+    }
+    return "";
+}
+
+int usage_error(const std::string& message, const cli::command_line& line) {
+    return fail(cli::usage_failure(message, command_word(line.what)), line.json);
 }
 
 // A file name or word of the command line that the module could not be given.
-int not_utf8(const char* what, const std::string& text) {
-    return usage_error(std::string(what) + " " + safe_text::quoted_text(text, safe_text::quoting::bare) + " is not valid UTF-8");
-}
-
-int command_error(const std::string& message) {
-    std::cerr << "cloudscan-config: " << message << "\n";
-    return exit_usage;
+int not_utf8(const char* what, const std::string& text, const cli::command_line& line) {
+    return usage_error(std::string(what) + " " + safe_text::quoted_text(text, safe_text::quoting::bare) + " is not valid UTF-8", line);
 }
 
 // The module's log lines, printed by korvel, are already on standard error; this line says which
 // operation failed on which file, and why when the command can see it.
 int operation_status(int32_t status, cli::operation_kind kind, const std::string& file,
-                     const std::string& registry_file) {
+                     const std::string& registry_file, bool json) {
     if (status == 0) return exit_success;
-    std::cout.flush();
     std::string cause = cli::failure_cause(kind, file, registry_file);
     if (cause.empty()) cause = "see the log line above";
-    std::cerr << "cloudscan-config: "
-              << (kind == cli::operation_kind::export_file ? "export" : "import") << " of "
-              << safe_text::quoted_text(file, safe_text::quoting::bare) << " failed: " << cause << "\n";
-    return exit_operation_failed;
+    return fail(cli::failure{exit_operation_failed, cause,
+                             std::string(kind == cli::operation_kind::export_file ? "export" : "import") +
+                                 " of " + safe_text::quoted_text(file, safe_text::quoting::bare) + " failed"},
+                json);
 }
 
 // How an import reports and whether check's findings may stop it.
@@ -87,9 +97,10 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     std::string error;
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
     if (how.strict && !before) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings, which the import "
-                     "starts from, so --strict cannot check the document\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed,
+                    "korvel cannot read the current settings, which the import starts from, so "
+                    "--strict cannot check the document",
+                    how.json);
     }
     // The findings are those of check, against the settings the import starts from.
     const cli::finding_list findings =
@@ -105,12 +116,9 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     }
     const int32_t status = call();
     if (status != 0)
-        return operation_status(status, cli::operation_kind::import_file, file, registry_file);
+        return operation_status(status, cli::operation_kind::import_file, file, registry_file, how.json);
     const std::optional<cli::settings_snapshot> after = cli::current_settings();
-    if (!dry_run && !transaction.commit(error)) {
-        std::cerr << "cloudscan-config: " << error << "\n";
-        return exit_operation_failed;
-    }
+    if (!dry_run && !transaction.commit(error)) return fail(exit_operation_failed, error, how.json);
     // Standard error's findings come after standard output's report.
     const auto print_findings = [&] {
         if (how.json || how.quiet) return;
@@ -118,11 +126,15 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
         cli::print_import_findings(std::cerr, file, findings, false);
     };
     if (!before || !after) {
-        std::cerr << "cloudscan-config: korvel cannot read the settings "
-                  << (before ? "after" : "before")
-                  << " the import, so there is no report of what changed\n";
+        // The import itself went through: its findings still come, and only a dry run, whose
+        // answer is the report, fails.
+        const std::string cause = std::string("korvel cannot read the settings ") +
+                                  (before ? "after" : "before") +
+                                  " the import, so there is no report of what changed";
         print_findings();
-        return dry_run ? exit_operation_failed : exit_success;
+        if (dry_run) return fail(exit_operation_failed, cause, how.json);
+        std::cerr << "cloudscan-config: " << cause << "\n";
+        return exit_success;
     }
     std::size_t changed = 0;
     if (how.json)
@@ -135,8 +147,6 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
-using action = cli::command_line::action;
-
 // --help and --version answer at once; nullopt for every action that works on the settings.
 std::optional<int> answer_without_settings(const cli::command_line& line) {
     switch (line.what) {
@@ -145,9 +155,17 @@ std::optional<int> answer_without_settings(const cli::command_line& line) {
                           ? cli::general_help()
                           : cli::command_help(*cli::catalogue::find_command(line.help_topic)));
         return exit_success;
-    case action::version:
+    case action::version: {
         std::cout << "cloudscan-config " << CLOUDSCAN_VERSION << "\n";
+        // Found, not loaded: which file a command would load, even when it would not load.
+        std::string error;
+        const std::string module = line.module ? *line.module : cli::find_default_module(error);
+        if (module.empty())
+            std::cout << "module: none found: " << error << "\n";
+        else
+            std::cout << "module: " << safe_text::quoted_text(module, safe_text::quoting::bare) << "\n";
         return exit_success;
+    }
     default:
         return std::nullopt;
     }
@@ -160,15 +178,16 @@ std::optional<int> choose_registry(const cli::command_line& line) {
     // Here korvel works on the real registry: there is no file to choose.
     if (line.registry) {
         return usage_error("--registry needs the registry stand-in's file; this build uses the "
-                           "Windows registry");
+                           "Windows registry",
+                           line);
     }
 #else
     if (line.registry) {
         if (std::optional<std::string> problem = cli::registry_option_problem(*line.registry)) {
-            return usage_error(*problem);
+            return usage_error(*problem, line);
         }
         if (!cli::set_environment_variable(registry::registry_file_variable, *line.registry)) {
-            return command_error("cannot set " + std::string(registry::registry_file_variable));
+            return fail(exit_usage, "cannot set " + std::string(registry::registry_file_variable), line.json);
         }
     }
 #endif
@@ -187,10 +206,7 @@ cli::registry_transaction::kind registry_use(const cli::command_line& line) {
 
 int show_settings(bool json) {
     const std::optional<cli::settings_snapshot> settings = cli::current_settings();
-    if (!settings) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings\n";
-        return exit_operation_failed;
-    }
+    if (!settings) return fail(exit_operation_failed, "korvel cannot read the current settings", json);
     if (json) {
         cli::print_settings_json(std::cout, *settings);
     } else {
@@ -202,10 +218,10 @@ int show_settings(bool json) {
 // What an import of the document would ignore, drop or change, against the current settings;
 // nothing is written, and the module itself is not loaded: its reading code is built in.
 int check_file(const cli::command_line& line) {
-    if (!cli::from_utf8(line.file)) return not_utf8("the file name", line.file);
+    if (!cli::from_utf8(line.file)) return not_utf8("the file name", line.file, line);
     if (!cli::current_settings()) {
-        std::cerr << "cloudscan-config: korvel cannot read the current settings, which the import starts from\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed,
+                    "korvel cannot read the current settings, which the import starts from", line.json);
     }
     const cli::finding_list findings =
         cli::check_document(line.file, line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
@@ -223,7 +239,7 @@ int run_operation_word(const cli::loaded_module& module, const std::u16string& p
                        cli::registry_transaction& transaction, const std::string& registry_file) {
     auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
     if (line.operation == cli::export_operation) {
-        return operation_status(call(), cli::operation_kind::export_file, line.file, registry_file);
+        return operation_status(call(), cli::operation_kind::export_file, line.file, registry_file, line.json);
     }
     if (cli::resembles_export_operation(line.operation)) {
         std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
@@ -238,20 +254,20 @@ int run_operation_word(const cli::loaded_module& module, const std::u16string& p
 int call_module(const cli::command_line& line, cli::registry_transaction& transaction) {
     const std::string registry_file = cli::registry_transaction::file_name();
     const std::optional<std::u16string> path = cli::from_utf8(line.file);
-    if (!path) return not_utf8("the file name", line.file);
+    if (!path) return not_utf8("the file name", line.file, line);
     const std::optional<std::u16string> operation = cli::from_utf8(line.operation);
-    if (!operation) return not_utf8("the operation", line.operation);
+    if (!operation) return not_utf8("the operation", line.operation, line);
 
     std::string error;
     const std::string module_path = line.module ? *line.module : cli::find_default_module(error);
-    if (module_path.empty()) return command_error(error);
+    if (module_path.empty()) return fail(exit_usage, error, line.json);
     const std::unique_ptr<cli::loaded_module> module = cli::loaded_module::load(module_path, error);
-    if (!module) return command_error(error);
+    if (!module) return fail(exit_usage, error, line.json);
 
     switch (line.what) {
     case action::export_file:
         return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
-                                cli::operation_kind::export_file, line.file, registry_file);
+                                cli::operation_kind::export_file, line.file, registry_file, line.json);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
@@ -266,45 +282,53 @@ int call_module(const cli::command_line& line, cli::registry_transaction& transa
     }
 }
 
-int run(const std::vector<std::string>& arguments) {
+int run(const cli::command_line& line) {
     std::string error;
-    const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error);
-    if (!line) return usage_error(error);
-    if (const std::optional<int> answered = answer_without_settings(*line)) return *answered;
-    if (!cli::load_host_library(error)) return command_error(error);
-    if (const std::optional<int> stop = choose_registry(*line)) return *stop;
+    if (const std::optional<int> answered = answer_without_settings(line)) return *answered;
+    if (!cli::load_host_library(error)) return fail(exit_usage, error, line.json);
+    if (const std::optional<int> stop = choose_registry(line)) return *stop;
     // One opening of the registry for the whole command: what it checks is what the module and
     // korvel then read, and what an import commits to.
     const std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
-        registry_use(*line), line->wait_seconds.value_or(cli::registry_transaction::default_wait_seconds),
+        registry_use(line), line.wait_seconds.value_or(cli::registry_transaction::default_wait_seconds),
         error);
-    if (!transaction) {
-        std::cerr << "cloudscan-config: " << error << "\n";
-        return exit_operation_failed;
-    }
+    if (!transaction) return fail(exit_operation_failed, error, line.json);
     // A mistyped registry file would otherwise show korvel's defaults as if they were stored.
     if (transaction->file_missing() &&
-        (line->what == action::show || line->what == action::export_file ||
-         (line->what == action::run_operation && line->operation == cli::export_operation))) {
+        (line.what == action::show || line.what == action::export_file ||
+         (line.what == action::run_operation && line.operation == cli::export_operation))) {
         std::cerr << "cloudscan-config: no registry file at "
                   << safe_text::quoted_text(cli::registry_transaction::file_name(), safe_text::quoting::bare)
                   << " yet: these are the defaults\n";
     }
-    if (line->what == action::show) return show_settings(line->json);
-    if (line->what == action::check) return check_file(*line);
-    return call_module(*line, *transaction);
+    if (line.what == action::show) return show_settings(line.json);
+    if (line.what == action::check) return check_file(line);
+    return call_module(line, *transaction);
 }
 
 int guarded_run(const std::vector<std::string>& arguments) {
+    // Known before anything can fail, so that every failure is told in the form asked for.
+    cli::line_context context;
     try {
-        return run(arguments);
+        std::string error;
+        const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error, &context);
+        if (!line) {
+            return fail(cli::usage_failure(error, context.command == "help" ? "" : context.command),
+                        context.json);
+        }
+        return run(*line);
     } catch (const std::bad_alloc&) {
-        std::cerr << "cloudscan-config: out of memory\n";
-        return exit_operation_failed;
+        try {
+            return fail(exit_operation_failed, "out of memory", context.json);
+        } catch (const std::bad_alloc&) {
+            // Not even the message could be made: the fixed line alone.
+            std::fputs("cloudscan-config: out of memory\n", stderr);
+            return exit_operation_failed;
+        }
     } catch (const std::exception& failure) {
         // An internal failure, not a usage error; a file system error names its paths.
-        std::cerr << "cloudscan-config: " << safe_text::quoted_text(failure.what(), safe_text::quoting::bare) << "\n";
-        return exit_operation_failed;
+        return fail(exit_operation_failed, safe_text::quoted_text(failure.what(), safe_text::quoting::bare),
+                    context.json);
     }
 }
 

@@ -70,9 +70,18 @@ std::string option_list(const std::vector<option_entry>& options) {
     return out;
 }
 
+// A file entry's directory as the install made it.
+std::string directory_of(const file_entry& file, const install_places& places) {
+    const std::string directory = file.directory;
+    if (directory == "LIBDIR") return places.libdir;
+    if (directory == "DATADIR") return places.datadir;
+    if (directory == "DOCDIR") return places.docdir;
+    return directory;
+}
+
 }  // namespace
 
-std::string man_page(const std::string& version) {
+std::string man_page(const std::string& version, const install_places& places) {
     std::string out = ".TH " + upper(roff(program)) + " 1 \"\" \"" + roff(program) + " " +
                       roff(version) + "\" \"User Commands\"\n";
     // No hyphenation: names such as ImportFromXml stay whole, so a search finds them.
@@ -105,8 +114,27 @@ std::string man_page(const std::string& version) {
 
     out += ".SH \"EXIT STATUS\"\n";
     for (const exit_status_entry& entry : exit_statuses()) {
-        out += tagged(".B " + std::to_string(entry.status), sentence(entry.text));
+        out += tagged(".B " + std::to_string(entry.status), sentence(status_text(entry, nullptr)));
     }
+
+    out += ".SH ENVIRONMENT\n";
+    for (const variable& entry : environment()) out += tagged(bold(entry.name), sentence(entry.text));
+
+    out += ".SH FILES\n";
+    for (const file_entry& file : files()) {
+        out += tagged(italic(directory_of(file, places) + "/" + file.name), sentence(file.text));
+    }
+
+    out += ".SH EXAMPLES\n";
+    for (const example& entry : examples()) {
+        // A command line stays one line, as it is typed.
+        std::string line = bold(entry.line);
+        for (std::size_t at = 0; (at = line.find(' ', at)) != std::string::npos; at += 2) line.replace(at, 1, "\\ ");
+        out += tagged(line, sentence(entry.text));
+    }
+
+    out += ".SH \"SEE ALSO\"\n";
+    for (const reference& entry : see_also()) out += tagged(bold(entry.name), sentence(entry.text));
     return out;
 }
 

@@ -6,6 +6,13 @@
 
 namespace cli {
 
-std::string man_page(const std::string& version);
+// The install's directories, as absolute paths, that the page's FILES name.
+struct install_places {
+    std::string libdir;
+    std::string datadir;
+    std::string docdir;
+};
+
+std::string man_page(const std::string& version, const install_places& places);
 
 }  // namespace cli

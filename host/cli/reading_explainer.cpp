@@ -10,7 +10,6 @@
 
 #include "host/cli/node_place.h"
 #include "import/element_text.h"
-#include "platform/crt.h"
 #include "text/quoted_text.h"
 #include "host/cli/utf16.h"
 #include "import/element_lookup.h"
@@ -24,8 +23,6 @@ namespace cli {
 namespace {
 
 using section::reading;
-
-constexpr uint32_t largest_number = 4294967295u;
 
 // "remediation/action", as show names the setting; findings point at these texts, which live as
 // long as the program.
@@ -79,38 +76,22 @@ struct explanation {
     std::string hint = {};  // after it: "did you mean \"cloud\"?"
 };
 
-// Why a number's text gave the value the reader stored: the text is looked at as the number
-// rule reads it (blanks, a sign, base 16 only after a leading lower-case "0x", digits up to the
-// first other character) to say which part of it decided.
+// Why a number's text gave the value the reader stored, from what the import's own number rule
+// says it read.
 explanation explain_number(std::u16string_view text, uint32_t after, bool at_most_two) {
-    const bool hexadecimal = text.size() >= 2 && text[0] == u'0' && text[1] == u'x';
-    // Where the import's own number rule stopped reading; before it, the white space that the
-    // runtime skips, a sign, and the digits.
     const std::u16string terminated(text);
-    const char16_t* stopped = nullptr;
-    (void)number_from_text(terminated.c_str(), &stopped);
-    const std::size_t stop = static_cast<std::size_t>(stopped - terminated.c_str());
-    std::size_t at = 0;
-    while (at < stop && platform::crt_iswspace(text[at])) ++at;
-    bool negative = false;
-    if (at < stop && (text[at] == u'+' || text[at] == u'-')) negative = text[at++] == u'-';
-    if (hexadecimal && stop > 2) at = 2;
-    const std::u16string_view digits = text.substr(at, stop > at ? stop - at : 0);
-    const std::u16string_view rest = text.substr(stop);
-    const std::size_t significant = digits.find_first_not_of(u'0');
-    const std::u16string_view magnitude = significant == std::u16string_view::npos ? std::u16string_view()
-                                                                                     : digits.substr(significant);
-    const bool overflows = hexadecimal ? magnitude.size() > 8
-                                       : magnitude.size() > 10 || (magnitude.size() == 10 && magnitude > u"4294967295");
+    const number_reading read = number_from_text(terminated.c_str());
+    const std::u16string_view digits = text.substr(read.digits_from, read.stop - read.digits_from);
+    const std::u16string_view rest = text.substr(read.stop);
     const bool rest_is_blank = std::all_of(rest.begin(), rest.end(), is_blank);
     const std::string shown = quoted(text);
 
-    if (digits.empty()) return {severity::warning, "number-no-digits", shown + " holds no digits"};
-    if (at_most_two && after == 0 && !magnitude.empty())
+    if (!read.has_digits()) return {severity::warning, "number-no-digits", shown + " holds no digits"};
+    if (at_most_two && after == 0 && read.value != 0)
         return {severity::warning, "number-out-of-range", shown + " is above 2, the largest it may be"};
-    if (overflows && after == largest_number)
+    if (read.overflow)
         return {severity::warning, "number-overflow", shown + " is above 4294967295, the largest number"};
-    if (negative && !magnitude.empty())
+    if (read.wraps)
         return {severity::warning, "number-wraps", shown + " is negative and wraps round below 0"};
     if (!rest_is_blank) {
         std::string why = shown + " is read only up to " + quoted(rest.substr(0, 1));
@@ -119,7 +100,7 @@ explanation explain_number(std::u16string_view text, uint32_t after, bool at_mos
         return {severity::warning, "number-stops", why};
     }
     return {severity::note, "number-form",
-            shown + (hexadecimal ? " is hexadecimal" : " is read as a plain decimal number")};
+            shown + (read.hexadecimal ? " is hexadecimal" : " is read as a plain decimal number")};
 }
 
 // The text (null: none) as the finding's "text": null for an element without text.
@@ -315,15 +296,8 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         at_item(severity::warning, "path-parent-step", shown() + " holds the parent step " + safe_text::quoted_text("..\\") + dropped);
         return;
     case path_verdict::rejected_character: {
-        // The path is the part inside a leading pair of quotes, if any, so a quote that opens it
-        // is not what rejects it.
-        std::size_t from = 0;
-        std::size_t to = text.size();
-        if (!text.empty() && text[0] == u'"') {
-            from = 1;
-            to = std::min(text.size(), text.find(u'"', 1));
-        }
-        const std::u16string_view path = text.substr(from, to - from);
+        // The path as the checks looked at it, so a quote that opens it is not what rejects it.
+        const std::u16string_view path = stored_path_form(text).examined;
         const std::size_t bad = path.find_first_of(rejected_path_characters);
         const std::string character = bad != std::u16string_view::npos ? quoted(path.substr(bad, 1)) : "a character";
         at_item(severity::warning, "path-rejected-character",

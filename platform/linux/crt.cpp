@@ -56,9 +56,10 @@ bool is_delimiter(char16_t unit, const char16_t* delimiters) {
 
 bool crt_iswspace(char16_t unit) { return is_space(unit); }
 
-uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base) {
+uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base, bool* out_of_range) {
     const char16_t* p = text;
     if (end != nullptr) *end = const_cast<char16_t*>(text);
+    if (out_of_range != nullptr) *out_of_range = false;
     if (text == nullptr || base < 0 || base == 1 || base > 36) return 0;
     while (is_space(*p)) ++p;
     bool negative = false;
@@ -82,6 +83,7 @@ uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base) {
     }
     if (p == digits_start) return 0;  // no digits: *end stays at text
     if (end != nullptr) *end = const_cast<char16_t*>(p);
+    if (out_of_range != nullptr) *out_of_range = overflow;
     if (overflow) return 0xFFFFFFFFu;
     const auto magnitude = static_cast<uint32_t>(value);
     return negative ? static_cast<uint32_t>(0u - magnitude) : magnitude;

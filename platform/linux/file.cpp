@@ -144,6 +144,7 @@ struct loaded_file::origin {
     std::string name;
     descriptor file;
     struct stat identity;
+    std::string directory_path;  // as the kernel found it, for messages
 
     // True when the name in the directory still refers to the file that was read, not to a
     // file, link or anything else put in its place.
@@ -152,6 +153,10 @@ struct loaded_file::origin {
         return directory.get() >= 0 && ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                same_file(now, identity);
     }
+
+    // What refuses the replacement before anything is written; `current` receives the file's
+    // status as it is now.
+    replacement_refusal refusal(struct stat& current) const;
 };
 
 loaded_file::loaded_file() = default;
@@ -181,29 +186,69 @@ outcome loaded_file::read(const char* path, std::string& contents) {
     file_place place;
     if (find_place(found->file.get(), found->identity, path, place)) {
         found->directory = std::move(place.directory);
+        found->directory_path = std::move(place.directory_path);
         found->name = std::move(place.name);
     }
     origin_ = std::move(found);
     return outcome::success();
 }
 
-outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
-    if (!origin_ || !origin_->name_still_refers_to_file()) return not_the_file_read();
-    const int directory = origin_->directory.get();
-    // Owner, group and mode as they are now, not as they were when the file was read.
-    struct stat current;
-    if (::fstat(origin_->file.get(), &current) != 0) return last_error();
+namespace {
+
+replacement_refusal refused(replacement_refusal::reason why, outcome system) {
+    replacement_refusal refusal;
+    refusal.why = why;
+    refusal.system = system;
+    return refusal;
+}
+
+}  // namespace
+
+replacement_refusal loaded_file::origin::refusal(struct stat& current) const {
+    using reason = replacement_refusal::reason;
+    if (!name_still_refers_to_file()) return refused(reason::not_the_file_read, not_the_file_read());
+    if (::fstat(file.get(), &current) != 0) return refused(reason::other, last_error());
     // Another user's file in a directory where anyone may put files (/tmp) may have been put
     // there to have this process write it: refused, as the kernel refuses to create over it.
     struct stat holder;
-    if (::fstat(directory, &holder) != 0) return last_error();
-    if (planted_in_shared_directory(current, holder)) return errno_outcome(EACCES);
+    if (::fstat(directory.get(), &holder) != 0) return refused(reason::other, last_error());
+    if (planted_in_shared_directory(current, holder)) {
+        replacement_refusal refusal = refused(reason::planted, errno_outcome(EACCES));
+        refusal.owner = current.st_uid;
+        return refusal;
+    }
     // A file that no one may write is read-only, to root as well, as Windows treats its
     // read-only files.
-    if ((current.st_mode & 0222) == 0) return errno_outcome(EACCES);
+    if ((current.st_mode & 0222) == 0) return refused(reason::read_only, errno_outcome(EACCES));
     // Renaming needs only the directory's permission; the file's own is honoured as well, for the
     // effective user as an in-place write would be.
-    if (::faccessat(directory, origin_->name.c_str(), W_OK, AT_EACCESS) != 0) return last_error();
+    if (::faccessat(directory.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
+        const outcome denied = last_error();
+        return refused(denied.kind == error_kind::access_denied ? reason::not_writable : reason::other, denied);
+    }
+    // The replacement is created in the directory before it takes the file's name.
+    if (::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const outcome denied = last_error();
+        replacement_refusal refusal =
+            refused(denied.kind == error_kind::access_denied ? reason::directory_closed : reason::other, denied);
+        refusal.directory = directory_path;
+        return refusal;
+    }
+    return {};
+}
+
+replacement_refusal loaded_file::check_replacement() const {
+    if (!origin_) return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
+    struct stat current;
+    return origin_->refusal(current);
+}
+
+outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
+    if (!origin_) return not_the_file_read();
+    // Owner, group and mode as they are now, not as they were when the file was read.
+    struct stat current;
+    if (const replacement_refusal refusal = origin_->refusal(current)) return refusal.system;
+    const int directory = origin_->directory.get();
 
     remove_temporaries(directory, temporary_prefix, leftover_age_seconds);
     file_replacement temporary(directory, temporary_prefix);

@@ -3,6 +3,7 @@
 // default, are answered here with the results the contracts give.
 #include "platform/crt.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
@@ -36,12 +37,15 @@ private:
 
 }  // namespace
 
-uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base) {
+uint32_t crt_wcstoul(const char16_t* text, char16_t** end, int base, bool* out_of_range) {
     if (end != nullptr) *end = const_cast<char16_t*>(text);
+    if (out_of_range != nullptr) *out_of_range = false;
     if (text == nullptr || base < 0 || base == 1 || base > 36) return 0;
     static_assert(sizeof(unsigned long) == sizeof(uint32_t));
     wchar_t* stop = nullptr;
+    errno = 0;
     const unsigned long value = std::wcstoul(wide(text), &stop, base);
+    if (out_of_range != nullptr) *out_of_range = errno == ERANGE;
     if (end != nullptr) *end = reinterpret_cast<char16_t*>(stop);
     return value;
 }

@@ -60,6 +60,13 @@ outcome last_error() {
 // A file that is gone, or another one in its place, is not the file that was read.
 outcome not_the_file_read() { return windows_outcome(status::not_found); }
 
+replacement_refusal refused(replacement_refusal::reason why, outcome system) {
+    replacement_refusal refusal;
+    refusal.why = why;
+    refusal.system = system;
+    return refusal;
+}
+
 struct stream_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -235,6 +242,30 @@ struct loaded_file::origin {
         file_identity now;
         return handle_owner(open_if_still_the_file(FILE_READ_ATTRIBUTES, now)).valid();
     }
+
+    // Opens the file that was read for writing and for its access rules, or says what refuses
+    // that. Opening for writing refuses a file whose access rules deny this process writing.
+    replacement_refusal open_original(handle_owner& original) const {
+        using reason = replacement_refusal::reason;
+        file_identity current;
+        SetLastError(ERROR_SUCCESS);  // still set after a refusal only when another file is there
+        original.reset(open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
+        if (!original.valid()) {
+            if (GetLastError() == ERROR_SUCCESS) return refused(reason::not_the_file_read, not_the_file_read());
+            const outcome denied = last_error();
+            if (denied.kind == error_kind::not_found) return refused(reason::not_the_file_read, denied);
+            if (denied.kind != error_kind::access_denied) return refused(reason::other, denied);
+            // Windows refuses a read-only file as any other it may not write; its attribute tells.
+            std::wstring path;
+            const DWORD attributes = file_path(path) ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+            const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+            return refused(read_only ? reason::read_only : reason::not_writable, denied);
+        }
+        // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
+        if ((current.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return refused(reason::read_only, windows_outcome(status::access_denied));
+        return {};
+    }
 };
 
 loaded_file::loaded_file() = default;
@@ -301,6 +332,12 @@ outcome loaded_file::read(const char* path, std::string& contents) {
     return outcome::success();
 }
 
+replacement_refusal loaded_file::check_replacement() const {
+    if (!origin_) return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
+    handle_owner original;
+    return origin_->open_original(original);
+}
+
 outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write) {
     if (!origin_) return not_the_file_read();
     std::wstring directory;
@@ -309,15 +346,9 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
 
     std::unique_ptr<void, local_freer> access_rules;
     {
-        // Opening for writing refuses a file whose access rules deny this process writing. It is
-        // closed before the rename, which may not replace an open file.
-        file_identity current;
-        SetLastError(ERROR_SUCCESS);  // still set after a refusal only when another file is there
-        const handle_owner original(
-            origin_->open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
-        if (!original.valid()) return GetLastError() == ERROR_SUCCESS ? not_the_file_read() : last_error();
-        // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
-        if ((current.attributes & FILE_ATTRIBUTE_READONLY) != 0) return windows_outcome(status::access_denied);
+        // The original is closed again before the rename, which may not replace an open file.
+        handle_owner original;
+        if (const replacement_refusal refusal = origin_->open_original(original)) return refusal.system;
         // The replacement takes over the original's access rules, as the Linux side keeps its mode;
         // a volume without them (FAT, some shares) has none to keep.
         DWORD volume_flags = 0;

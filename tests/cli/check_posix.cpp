@@ -12,6 +12,7 @@
 
 #include "tests/cli/command_runner_posix.h"
 #include "tests/cli/json_reader.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -182,25 +183,16 @@ const std::vector<row>& rows() {
 
 class CheckCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("cloudscan-check-" + std::string(test->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-        runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
-    }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(directory);
-    }
+    void SetUp() override { runner = std::make_unique<cli_test::command_runner>(directory / "sandbox"); }
+    void TearDown() override { runner.reset(); }
 
     command_result cli(const fs::path& registry, std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--registry", registry.string()});
         return runner->run(arguments);
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     std::unique_ptr<cli_test::command_runner> runner;
 };
 

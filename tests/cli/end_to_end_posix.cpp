@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "tests/cli/command_runner_posix.h"
 #include "tests/cli/json_reader.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -207,18 +208,10 @@ std::string printed(const TiXmlNode& node) {
 class CommandEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("cloudscan-cli-" + std::string(test->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
         registry = directory / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
     }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(directory);
-    }
+    void TearDown() override { runner.reset(); }
 
     // The command on `registry_file` (this test's own unless named).
     command_result cli(std::vector<std::string> arguments) {
@@ -242,7 +235,8 @@ protected:
         return copy;
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     fs::path registry;
     std::unique_ptr<cli_test::command_runner> runner;
 };
@@ -415,7 +409,11 @@ TEST_F(CommandEndToEnd, DryRunStatusTellsInSyncFromWouldChangeFromFailure) {
             const command_result result = cli(arguments);
             EXPECT_EQ(result.status, c.status) << result.err;
             if (c.status == 1) {
-                EXPECT_EQ(result.out, "");
+                // JSON asked for gets the error as JSON; text gets nothing on standard output.
+                if (json)
+                    EXPECT_EQ(parse_json(result.out)["error"]["status"].text, "1") << result.out;
+                else
+                    EXPECT_EQ(result.out, "");
                 EXPECT_NE(result.err.find("cloudscan-config: import of " + c.document.string() +
                                           " failed: "),
                           std::string::npos)
@@ -522,12 +520,28 @@ TEST_F(CommandEndToEnd, HelpAndVersion) {
     EXPECT_EQ(cli({"help"}).out, help.out);
     const command_result unknown = cli({"help", "frobnicate"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "cloudscan-config: unknown command frobnicate\n"
-                           "cloudscan-config: try 'cloudscan-config --help'\n");
+    EXPECT_EQ(unknown.err, "cloudscan-config: try 'cloudscan-config --help'\n"
+                           "cloudscan-config: unknown command frobnicate\n");
 
-    const command_result version = cli({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("cloudscan-config ") + CLOUDSCAN_VERSION + "\n");
+    // The version, and the module a command would load, found but not loaded: a file that is no
+    // module is named all the same, and a command without one says so.
+    const std::string version_line = std::string("cloudscan-config ") + CLOUDSCAN_VERSION + "\n";
+    const fs::path not_a_module = directory / "not-a-module.so";
+    write_file(not_a_module, "plain text\n");
+    const fs::path lone = directory / "bin" / "cloudscan-config";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(CLOUDSCAN_CLI_COMMAND, lone);
+    const std::pair<command_result, std::string> versions[] = {
+        {cli({"--version"}),
+         "module: " + (fs::path(CLOUDSCAN_BINARY_DIR) / "lib/libcloudscan_config.so").string() + "\n"},
+        {cli({"--module", not_a_module.string(), "--version"}), "module: " + not_a_module.string() + "\n"},
+        {cli_test::command_runner(directory / "lone", lone).run({"--version"}),
+         "module: none found: cannot find the module libcloudscan_config.so beside the command"},
+    };
+    for (const auto& [version, module_line] : versions) {
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out.rfind(version_line + module_line, 0), 0u) << version.out;
+    }
 }
 
 TEST_F(CommandEndToEnd, TheLegacyPlacementCountsOnlyInOlderDocuments) {

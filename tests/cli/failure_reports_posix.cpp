@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "tests/cli/command_runner_posix.h"
+#include "tests/cli/json_reader.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cli_test::command_result;
+using cli_test::parse_json;
 using cli_test::read_file;
 using cli_test::write_file;
 
@@ -78,12 +81,6 @@ std::string with_directory(std::string text, const fs::path& directory) {
 class CommandFailures : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() / ("cloudscan-cli-failures-" +
-                                                 std::string(test->name()) + "-" +
-                                                 std::to_string(::getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
         fs::permissions(directory, fs::perms(0755));  // nobody may look, not write
         registry = directory / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
@@ -91,7 +88,6 @@ protected:
     void TearDown() override {
         runner.reset();
         nobody_runner.reset();
-        fs::remove_all(directory);
     }
 
     // The command as the user nobody, from an installed prefix in the test's directory: nobody
@@ -132,7 +128,8 @@ protected:
         return copy;
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     fs::path registry;
     std::unique_ptr<cli_test::command_runner> runner;
     std::unique_ptr<cli_test::command_runner> nobody_runner;
@@ -447,6 +444,95 @@ TEST_F(CommandFailures, DryRunSaysWhenTheImportWouldFail) {
     }
 }
 
+struct json_failure {
+    const char* title;
+    std::string registry;  // below the test's directory
+    std::vector<std::string> arguments;  // "@DIR" stands for the test's directory
+    int status;
+    std::string cause;  // "@DIR" likewise
+    std::string subject = "";  // what failed, before the cause
+    bool usage = false;
+    user who = user::root;
+};
+
+// Under --json every kind of failure prints one JSON object on standard output with the cause
+// and the status, and standard error ends with the same message: a script that reads either
+// gets the cause, not a hint.
+TEST_F(CommandFailures, UnderJsonEveryFailureIsOneJsonObject) {
+    write_file(directory / "registry.txt", valid_registry);
+    fs::permissions(directory / "registry.txt", fs::perms(0644));
+    // A value of another type than korvel reads: korvel cannot read the settings.
+    write_file(directory / "mistyped.txt",
+               std::string("cloudscan-config registry 1\n[") + settings_key +
+                   "]\n\"response_timeout\"=multi_sz:\"x\"\n");
+    fs::create_directory(directory / "folder");
+    write_file(directory / "malformed.xml", "<orvane_configuration><cloudscan></orvane_configuration>");
+    const std::string site = complete_example.string();
+    const json_failure cases[] = {
+        {"an unknown option", "registry.txt", {"import", "--dryrun", "--json", site}, 2,
+         "unknown option --dryrun (did you mean --dry-run?)", "", true},
+        {"an option of another command", "registry.txt", {"export", "--json", site}, 2,
+         "--json goes with import", "", true},
+        {"a file name that is not UTF-8", "registry.txt", {"check", "--json", "@DIR/\xFF.xml"}, 2,
+         "the file name @DIR/\\xFF.xml is not valid UTF-8", "", true},
+        {"--registry in a missing directory", "missing/registry.txt", {"show", "--json"}, 2,
+         "--registry @DIR/missing/registry.txt: the directory @DIR/missing does not exist", "", true},
+        {"a registry file that is a directory", "folder", {"import", "--dry-run", "--json", site}, 1,
+         "cannot use the registry file @DIR/folder: it is a directory"},
+        {"a module that cannot be loaded", "registry.txt",
+         {"--module", "@DIR/absent.so", "import", "--json", site}, 2,
+         "cannot load the module @DIR/absent.so: "},
+        {"an import the module refused", "registry.txt", {"import", "--json", "@DIR/missing.xml"}, 1,
+         "no such file", "import of @DIR/missing.xml failed"},
+        {"a dry run the module refused", "registry.txt",
+         {"import", "--dry-run", "--json", "@DIR/malformed.xml"}, 1,
+         "it is not well-formed XML at line 1 column 34 (Error reading end tag.)",
+         "import of @DIR/malformed.xml failed"},
+        {"show, korvel not reading the settings", "mistyped.txt", {"show", "--json"}, 1,
+         "korvel cannot read the current settings"},
+        {"check, korvel not reading the settings", "mistyped.txt", {"check", "--json", site}, 1,
+         "korvel cannot read the current settings, which the import starts from"},
+        {"a dry run, korvel not reading the settings", "mistyped.txt",
+         {"import", "--dry-run", "--json", site}, 1,
+         "korvel cannot read the settings before the import, so there is no report of what changed"},
+        {"a strict import, korvel not reading the settings", "mistyped.txt",
+         {"import", "--strict", "--json", site}, 1,
+         "korvel cannot read the current settings, which the import starts from, so --strict "
+         "cannot check the document"},
+        {"a dry run the real import would fail", "registry.txt",
+         {"import", "--dry-run", "--json", site}, 1,
+         "the import would fail: @DIR/registry.txt is not writable by this user", "", false,
+         user::nobody},
+    };
+    int left_out = 0;
+    for (const json_failure& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.who == user::nobody && !can_run_as_nobody()) {
+            ++left_out;
+            continue;
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) arguments.push_back(with_directory(argument, directory));
+        const command_result result = cli(c.who, directory / c.registry, arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const cli_test::json_value error = parse_json(result.out)["error"];
+        EXPECT_EQ(error["status"].text, std::to_string(c.status));
+        const std::string cause = with_directory(c.cause, directory);
+        EXPECT_EQ(error["cause"].text.substr(0, cause.size()), cause);
+        const std::string& message = error["message"].text;
+        EXPECT_EQ(message, c.subject.empty() ? error["cause"].text
+                                             : with_directory(c.subject, directory) + ": " + error["cause"].text);
+        // The last line of standard error is the message; a usage error's hint stands before it.
+        ASSERT_FALSE(result.err.empty());
+        const std::size_t last = result.err.rfind('\n', result.err.size() - 2);
+        const std::string last_line = result.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(last_line, "cloudscan-config: " + message + "\n");
+        EXPECT_EQ(result.err.find("--help'") != std::string::npos, c.usage) << result.err;
+        expect_prefixed_lines(result.err);
+    }
+    if (left_out > 0) GTEST_SKIP() << left_out << " cases need root and setpriv to run as nobody";
+}
+
 // A mistyped --registry must not make directories appear: nothing is created, whatever the command.
 TEST_F(CommandFailures, RegistryOptionInAMissingDirectoryIsAUsageError) {
     const fs::path document = copy_of(template_example, "site.xml", fs::perms(0644));
@@ -465,9 +551,9 @@ TEST_F(CommandFailures, RegistryOptionInAMissingDirectoryIsAUsageError) {
             SCOPED_TRACE(file + " " + command.front());
             const command_result result = cli(user::root, file, command);
             EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.err, "cloudscan-config: --registry " + file + ": " +
-                                      with_directory(problem, directory) +
-                                      "\ncloudscan-config: try 'cloudscan-config --help'\n");
+            EXPECT_EQ(result.err, "cloudscan-config: try 'cloudscan-config " + command.front() +
+                                      " --help'\ncloudscan-config: --registry " + file + ": " +
+                                      with_directory(problem, directory) + "\n");
             EXPECT_EQ(entries_below(directory), before);
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/command_catalogue.h"
@@ -43,9 +44,13 @@ std::string joined_usage(const std::string& help) {
 TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
     const std::string general = cli::general_help();
     expect_laid_out(general);
-    const std::vector<std::string> words = {"export", "import", "run", "show", "check", "help"};
-    ASSERT_EQ(catalogue::commands().size(), words.size());
-    for (const std::string& word : words) {
+    // Each command's help lists only the statuses it can end with; the general help all of them.
+    const std::vector<std::pair<std::string, std::string>> own_statuses = {
+        {"export", "012"}, {"import", "012345"}, {"run", "01245"},
+        {"show", "012"},   {"check", "01245"},   {"help", "02"},
+    };
+    ASSERT_EQ(catalogue::commands().size(), own_statuses.size());
+    for (const auto& [word, statuses] : own_statuses) {
         SCOPED_TRACE(word);
         // The parser knows the command, and its --help asks for this help.
         std::string error;
@@ -65,9 +70,16 @@ TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
             EXPECT_NE(own.find(std::string("\n  ") + option.name + " "), std::string::npos)
                 << option.name;
         }
-        for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
-            EXPECT_NE(own.find(status), std::string::npos) << status;
+        for (const char status : std::string("012345")) {
+            const std::string row = std::string("\n  ") + status + "  ";
+            EXPECT_EQ(own.find(row) != std::string::npos, statuses.find(status) != std::string::npos)
+                << status << " in\n" << own;
         }
+    }
+    // Nothing of another command's statuses: show says nothing of dry runs or check.
+    const std::string show = cli::command_help(*catalogue::find_command("show"));
+    for (const char* other : {"dry run", "check", "--strict", "module returned"}) {
+        EXPECT_EQ(show.substr(show.find("Exit status:")).find(other), std::string::npos) << other;
     }
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
         EXPECT_NE(general.find(status), std::string::npos) << status;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/cli/command_runner_posix.h"
+#include "tests/support/scratch_directory.h"
 
 extern char** environ;
 
@@ -99,18 +100,11 @@ bool ended_within(pid_t pid, int seconds) {
 class ImportTransaction : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("cloudscan-import-" + std::string(test->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(directory);
         fs::create_directories(directory / "state");
         registry = directory / "state" / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
     }
-    void TearDown() override {
-        runner.reset();
-        fs::remove_all(directory);
-    }
+    void TearDown() override { runner.reset(); }
 
     std::vector<std::string> on_registry(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), {"--registry", registry.string()});
@@ -127,7 +121,8 @@ protected:
         return directory / name;
     }
 
-    fs::path directory;
+    test_support::scratch_directory scratch;
+    const fs::path directory = scratch.path();
     fs::path registry;
     std::unique_ptr<cli_test::command_runner> runner;
 };

@@ -9,6 +9,7 @@
 
 #include "host/cli/command_catalogue.h"
 #include "tests/cli/command_runner_posix.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -47,12 +48,8 @@ std::string flattened(const std::string& text) {
 
 class ManualPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work = fs::temp_directory_path() / ("cloudscan-man-" + std::to_string(::getpid()));
-        fs::create_directories(work);
-    }
-    void TearDown() override { fs::remove_all(work); }
-    fs::path work;
+    test_support::scratch_directory scratch;
+    const fs::path work = scratch.path();
 };
 
 TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
@@ -71,7 +68,8 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
     const std::string page = flattened(wide.out);
     for (const char* section :
          {" NAME cloudscan-config - export and import ", " SYNOPSIS ", " DESCRIPTION ",
-          " COMMANDS ", " OPTIONS ", " REGISTRY FILE ", " EXIT STATUS "}) {
+          " COMMANDS ", " OPTIONS ", " REGISTRY FILE ", " EXIT STATUS ", " ENVIRONMENT ", " FILES ",
+          " EXAMPLES ", " SEE ALSO "}) {
         EXPECT_NE(page.find(section), std::string::npos) << section;
     }
     for (const char* synopsis :
@@ -81,7 +79,7 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
           "cloudscan-config [OPTIONS] help [COMMAND] "}) {
         EXPECT_NE(page.find(synopsis), std::string::npos) << synopsis;
     }
-    for (const char* status : {" 0 Success: ", " 1 The module returned -1", " 2 A usage error",
+    for (const char* status : {" 0 The module returned 0: ", " 1 The module returned -1", " 2 A usage error",
                                " 3 A dry run found settings that the import would change."}) {
         EXPECT_NE(page.find(status), std::string::npos) << status;
     }
@@ -107,8 +105,20 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
         for (const char* paragraph : part.paragraphs) expect_text(paragraph);
     }
     for (const catalogue::exit_status_entry& entry : catalogue::exit_statuses()) {
+        expect_text(catalogue::status_text(entry, nullptr));
+    }
+    for (const catalogue::example& entry : catalogue::examples()) {
+        EXPECT_NE(page.find(entry.line), std::string::npos) << entry.line;
         expect_text(entry.text);
     }
+    for (const catalogue::variable& entry : catalogue::environment()) expect_text(entry.text);
+    for (const catalogue::file_entry& file : catalogue::files()) {
+        EXPECT_NE(page.find(std::string("/") + file.name + " "), std::string::npos) << file.name;
+        expect_text(file.text);
+    }
+    // Where this build tree installs, as the install puts the files there.
+    EXPECT_NE(page.find(std::string(" ") + CLOUDSCAN_INSTALL_LIBDIR + "/libcloudscan_config.so "),
+              std::string::npos);
 }
 
 }  // namespace

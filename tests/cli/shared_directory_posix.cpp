@@ -14,10 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/cli/command_runner_posix.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -65,9 +67,7 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be the administrator a user attacks";
         if (!protections_.active()) GTEST_SKIP() << "needs the kernel's link protections set (/proc/sys/fs)";
-        char pattern[] = "/tmp/shared-directory-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        sandbox_ = pattern;
+        sandbox_ = scratch_.emplace("/tmp").path();
         // The other user reaches the shared directory through it, as she reaches /tmp.
         ASSERT_EQ(::chmod(sandbox_.c_str(), 0755), 0);
         shared_ = sandbox_ / "shared";
@@ -78,11 +78,6 @@ protected:
         write_file(document_, document_text);
         runner_ = std::make_unique<cli_test::command_runner>(sandbox_ / "runner");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!sandbox_.empty()) fs::remove_all(sandbox_, ignored);
-    }
-
     command_result cli(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--registry", registry_.string()});
         return runner_->run(arguments);
@@ -92,6 +87,7 @@ protected:
     static void give_away(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), other_user, other_user), 0); }
 
     link_protections protections_;
+    std::optional<test_support::scratch_directory> scratch_;  // only when the test runs
     fs::path sandbox_, shared_, registry_, document_;
     std::unique_ptr<cli_test::command_runner> runner_;
 };

@@ -7,15 +7,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/document_limits.h"
 #include "tests/hardening/support/tree_extent.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -26,16 +25,10 @@ struct tinyxml_result {
 
 // Through a file, so TinyXML reads the bytes the way it reads a configuration file.
 tinyxml_result load_with_tinyxml(const std::string& text) {
-    // Test processes may run side by side: each uses a name of its own.
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("cloudscan-nesting-scan-" + std::to_string(std::random_device{}()) + ".xml");
-    {
-        std::ofstream file(path, std::ios::binary);
-        file << text;
-    }
+    const test_support::scratch_directory scratch;
+    const auto path = scratch.write("document.xml", text);
     TiXmlDocument document(path.string().c_str());
     const bool loaded = document.LoadFile();
-    std::filesystem::remove(path);
     return {loaded, loaded ? hardening::tree_extent(document) : document_extent{}};
 }
 

@@ -12,6 +12,7 @@
 #include "import/path_normalisation.h"
 #include "import/path_order.h"
 #include "import/accepted_paths.h"
+#include "settings/multi_string.h"
 #include "import/section_reader.h"
 #include "platform/faults.h"
 #include "platform/heap.h"
@@ -221,6 +222,47 @@ TEST(AcceptPath, FindsTheRejectedCharactersAndTheParentStepAnywhereInALongPath) 
             accepted_paths accepted;
             accept_path(accepted, with(harmless));
             EXPECT_EQ(stored_list(accepted), std::vector<std::u16string>{with(harmless)});
+        }
+    }
+}
+
+// The stored list is the same whether the set lays the list out in a room (handing an ascending
+// one over as it is) or sorts and copies it: in order, out of order, with repeats, a gap left by a
+// quote, a rejected path, and a room too small for the whole list.
+TEST(AcceptPathSet, StoresTheSameListWithOrWithoutRoom) {
+    const std::vector<std::vector<std::u16string>> lists = {
+        {},
+        {u"C:\\a", u"C:\\b", u"C:\\c"},
+        {u"C:\\b", u"C:\\a", u"C:\\c"},
+        {u"C:\\a", u"C:\\a", u"C:\\b"},
+        {u"C:\\a", u"C:\\ab", u"C:\\b", u"C:\\a|b", u"C:\\c"},
+        {u"C:\\a", u"\"C:\\b\"", u"C:\\c"},
+        {u"C:\\ab", u"C:\\a"},
+    };
+    for (const auto& list : lists) {
+        std::set<std::u16string> expected;
+        for (const auto& candidate : list) {
+            const path_form form = stored_path_form(candidate);
+            if (form.kept()) expected.insert(std::u16string(form.stored));
+        }
+        for (const std::size_t room : {0, 2, 9, 1000}) {
+            SCOPED_TRACE(room);
+            accepted_paths accepted;
+            if (room > 0) accepted.reserve_room(room);
+            for (int twice = 0; twice < 2; ++twice) {  // the second list reuses what the first left
+                for (const auto& candidate : list) {
+                    char16_t* space = accepted.candidate_space(candidate.size());
+                    std::copy(candidate.begin(), candidate.end(), space);
+                    accept_path(accepted, {space, candidate.size()});
+                }
+                const platform::heap_block<char16_t> block = accepted.stored_list();
+                ASSERT_NE(block, nullptr);
+                const std::vector<std::u16string> items = multi_string_items(block.get());
+                EXPECT_EQ(items, std::vector<std::u16string>(expected.begin(), expected.end()));
+                if (items.empty()) {
+                    EXPECT_EQ(block.get()[1], u'\0');
+                }
+            }
         }
     }
 }

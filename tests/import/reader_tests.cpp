@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "import/element_text.h"
 #include "platform/faults.h"
 #include "tests/import/import_fixture.h"
 
@@ -101,6 +102,48 @@ INSTANTIATE_TEST_SUITE_P(
                       number_case{"<!--detect_level--><detect_level>5</detect_level>", 104},
                       number_case{"<detect_level>5</detect_level><detect_level>6</detect_level>", 5},
                       number_case{"", 104}));
+
+// What the number rule says it read: the white space and sign it passed over, where its digits
+// are and where it stopped, and whether the magnitude overflowed or a minus wrapped it.
+TEST(NumberReading, SaysWhereItStoppedAndWhy) {
+    const struct {
+        const char16_t* text;
+        uint32_t value;
+        std::size_t blanks;
+        char16_t sign;
+        std::size_t digits_from;
+        std::size_t stop;
+        bool hexadecimal, overflow, wraps;
+    } rows[] = {
+        {u"12abc", 12, 0, 0, 0, 2, false, false, false},
+        {u"0x1A", 26, 0, 0, 2, 4, true, false, false},
+        {u"0X1A", 0, 0, 0, 0, 1, false, false, false},
+        {u" \t+7 ", 7, 2, u'+', 3, 4, false, false, false},
+        {u"\u00A0\u30007", 7, 2, 0, 2, 3, false, false, false},
+        {u"-1", 4294967295u, 0, u'-', 1, 2, false, false, true},
+        {u"-0", 0, 0, u'-', 1, 2, false, false, false},
+        {u"4294967296", 4294967295u, 0, 0, 0, 10, false, true, false},
+        {u"0x100000000", 4294967295u, 0, 0, 2, 11, true, true, false},
+        {u"\uFF10", 0, 0, 0, 0, 1, false, false, false},  // a fullwidth zero is a digit, and zero
+        {u"high", 0, 0, 0, 0, 0, false, false, false},
+        {u" -", 0, 0, 0, 0, 0, false, false, false},
+        {u"0x", 0, 0, 0, 0, 0, true, false, false},
+    };
+    for (const auto& row : rows) {
+        const std::u16string text(row.text);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        const number_reading read = number_from_text(row.text);
+        EXPECT_EQ(read.value, row.value);
+        EXPECT_EQ(read.blanks, row.blanks);
+        EXPECT_EQ(read.sign, row.sign);
+        EXPECT_EQ(read.digits_from, row.digits_from);
+        EXPECT_EQ(read.stop, row.stop);
+        EXPECT_EQ(read.has_digits(), row.stop > 0);
+        EXPECT_EQ(read.hexadecimal, row.hexadecimal);
+        EXPECT_EQ(read.overflow, row.overflow);
+        EXPECT_EQ(read.wraps, row.wraps);
+    }
+}
 
 struct notification_case {
     const char* element;
@@ -288,6 +331,33 @@ TEST_F(SectionReader, FilesAreCheckedAndSortedWithoutABackslash) {
               0);
     EXPECT_EQ(stored().files, (std::vector<std::u16string>{u"C:\\dir", u"C:\\q.txt", u"C:\\z.txt", u"D:\\\u00E4.txt"}));
     EXPECT_EQ(stored().folders, std::vector<std::u16string>{u"E:\\"});
+}
+
+// A document of a mebibyte or more has its lists laid out as their blocks while they are read; a
+// smaller one has them sorted and copied. Both store the same lists, in order or not.
+TEST_F(SectionReader, ALargeDocumentStoresTheListsASmallOneStores) {
+    const std::string padding = "<padding>" + std::string(std::size_t{1} << 20, 'x') + "</padding>";
+    for (const char* lists : {
+             "<folders><folder>C:\\A</folder><folder>C:\\B\\</folder><folder>D:\\</folder></folders>"
+             "<files><file>C:\\a.txt</file><file>C:\\b.txt</file></files>",
+             "<folders><folder>C:\\B</folder><folder>C:\\A</folder></folders><files><file>C:\\b</file>"
+             "<file>C:\\a</file><file>C:\\a</file></files>",
+             "<folders><folder>C:\\A</folder><folder>C:\\A\\</folder><folder>C:\\AB</folder></folders>"
+             "<files><file>C:\\a</file><file>C:\\a|b</file><file>\"C:\\b\"x</file><file>C:\\c</file></files>",
+             "<folders><folder></folder></folders><files><file>  </file></files>",
+         }) {
+        SCOPED_TRACE(lists);
+        const std::string section = std::string("<exceptions>") + lists + "</exceptions>";
+        korvel_double::current().stored.clear();
+        ASSERT_EQ(import_section(section), 0);
+        const korvel_double::stored_settings small = stored();
+        korvel_double::current().stored.clear();
+        ASSERT_EQ(import_file(write_document(padding + "<orvane_version>6.0.0</orvane_version><cloudscan>" +
+                                             section + "</cloudscan>")),
+                  0);
+        EXPECT_EQ(stored().folders, small.folders);
+        EXPECT_EQ(stored().files, small.files);
+    }
 }
 
 TEST_F(SectionReader, AListThatIsNotAnElementIsEmpty) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/registry.h"
 #include "tests/support/record_blocks.h"
+#include "tests/support/scratch_directory.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -88,16 +88,9 @@ const number_field number_fields[] = {
 
 class Korvel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("korvel-test-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(directory);
-        start_from_an_empty_registry(directory / "registry.txt");
-    }
+    void SetUp() override { start_from_an_empty_registry(scratch / "registry.txt"); }
     void TearDown() override {
         if (key != nullptr) platform::reg_close_key(key);
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
     }
 
     HKEY settings_key() {
@@ -122,7 +115,7 @@ protected:
         return platform::reg_query_value(settings_key(), name, &type, data.data(), &size);
     }
 
-    std::filesystem::path directory;
+    test_support::scratch_directory scratch;
     korvel_record owner;  // released through the host library after each test
     cloudscan_settings& record = owner.get();
     HKEY key = nullptr;

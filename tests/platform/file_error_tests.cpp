@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/faults.h"
@@ -56,6 +57,49 @@ TEST(FileErrors, ReplacementsThatFailSayWhy) {
     EXPECT_EQ(gone.replace(write).kind, error_kind::not_found);
 
     EXPECT_EQ(platform::loaded_file().replace(write).kind, error_kind::not_found);
+}
+
+// What refuses a replacement is told before anything is written, and the replacement then fails
+// with just that; a file nothing stands in the way of is replaced.
+TEST(FileErrors, ARefusedReplacementIsToldBeforehand) {
+    using reason = platform::replacement_refusal::reason;
+    namespace fs = std::filesystem;
+    const test_support::scratch_directory scratch;
+    const auto write = [](std::FILE* stream) { return std::fputs("<new/>\n", stream) >= 0; };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;  // after the read
+        reason why;
+    } rows[] = {
+        {"writable", [](const fs::path&) {}, reason::none},
+        {"read-only", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }, reason::read_only},
+        {"gone", [](const fs::path& file) { fs::remove(file); }, reason::not_the_file_read},
+        {"another file in its place",
+         [](const fs::path& file) {
+             // Made while the original is still there, so that it cannot take over its identity.
+             const fs::path other = file.string() + ".other";
+             std::fclose(std::fopen(other.string().c_str(), "w"));
+             fs::rename(other, file);
+         },
+         reason::not_the_file_read},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path file = scratch.write(std::string(row.what) + ".xml", "<r/>\n");
+        platform::loaded_file loaded;
+        std::string contents;
+        ASSERT_TRUE(loaded.read(file.string().c_str(), contents));
+        row.change(file);
+        const platform::replacement_refusal refusal = loaded.check_replacement();
+        EXPECT_EQ(refusal.why, row.why);
+        const platform::outcome replaced = loaded.replace(write);
+        EXPECT_EQ(replaced.kind, refusal.system.kind);
+        if (row.why == reason::none) {
+            EXPECT_TRUE(replaced);
+        }
+        if (fs::exists(file)) fs::permissions(file, fs::perms::owner_all);
+    }
+    EXPECT_EQ(platform::loaded_file().check_replacement().why, reason::not_the_file_read);
 }
 
 }  // namespace

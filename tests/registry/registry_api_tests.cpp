@@ -233,9 +233,10 @@ TEST_F(RegistryKeys, AKeyRemovedFromTheFileIsGoneForItsHandle) {
 
 // The file is looked up at every call: a test, or a user, may point the variable elsewhere.
 TEST(RegistryPath, FollowsTheEnvironmentAtEveryCall) {
-    const auto home = make_temporary_directory();
-    const auto state = make_temporary_directory();
-    const auto chosen = make_temporary_directory() / "nested" / "mine.txt";
+    const test_support::scratch_directory home_scratch, state_scratch, chosen_scratch;
+    const std::filesystem::path home = home_scratch.path();
+    const std::filesystem::path state = state_scratch.path();
+    const std::filesystem::path chosen = chosen_scratch / "nested" / "mine.txt";
     struct row {
         const char* what;
         const char* registry;
@@ -263,8 +264,6 @@ TEST(RegistryPath, FollowsTheEnvironmentAtEveryCall) {
     ::unsetenv("CLOUDSCAN_REGISTRY");
     ::unsetenv("XDG_STATE_HOME");
     saved_home ? ::setenv("HOME", kept_home.c_str(), 1) : ::unsetenv("HOME");
-    for (const auto& directory : {home, state, chosen.parent_path().parent_path()})
-        std::filesystem::remove_all(directory);
 }
 
 }  // namespace

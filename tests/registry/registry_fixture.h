@@ -10,14 +10,9 @@
 #include <string>
 
 #include "platform/linux/registry/registry_api.h"
+#include "tests/support/scratch_directory.h"
 
 namespace registry_test {
-
-inline std::filesystem::path make_temporary_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "registry-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 inline std::string read_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -38,18 +33,12 @@ struct key_guard {
 
 class RegistryFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory = make_temporary_directory();
-        file = directory / "registry.txt";
-        ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("CLOUDSCAN_REGISTRY");
-        std::filesystem::remove_all(directory);
-    }
+    void SetUp() override { ::setenv("CLOUDSCAN_REGISTRY", file.c_str(), 1); }
+    void TearDown() override { ::unsetenv("CLOUDSCAN_REGISTRY"); }
 
-    std::filesystem::path directory;
-    std::filesystem::path file;
+    test_support::scratch_directory scratch;
+    const std::filesystem::path directory = scratch.path();
+    std::filesystem::path file = directory / "registry.txt";
 };
 
 }  // namespace registry_test

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,22 +66,13 @@ protected:
         return (outputs / (std::to_string(serial) + '.' + stream)).string();
     }
 
-    void SetUp() override {
-        RegistryFile::SetUp();
-        outputs = make_temporary_directory();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(outputs);
-        if (!shared.empty()) std::filesystem::remove_all(shared);
-        RegistryFile::TearDown();
-    }
 
     // For a test that runs the helper as the user nobody: the registry file moves into a
     // directory nobody may enter but not write, and the helper runs from a copy there with its
     // library beside it. False when this process cannot become nobody (not root, no setpriv).
     bool share_with_nobody() {
         if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) return false;
-        shared = make_temporary_directory();
+        shared = shared_scratch.emplace().path();
         const auto tools = shared / "tools";
         std::filesystem::create_directory(tools);
         std::filesystem::copy_file(REGISTRY_HELPER, tools / "registry_helper");
@@ -94,7 +86,9 @@ protected:
     }
 
     std::string helper = REGISTRY_HELPER;
-    std::filesystem::path outputs;
+    test_support::scratch_directory outputs_scratch;
+    const std::filesystem::path outputs = outputs_scratch.path();
+    std::optional<test_support::scratch_directory> shared_scratch;
     std::filesystem::path shared;  // share_with_nobody's directory
     int started = 0;
     std::map<pid_t, int> serials;

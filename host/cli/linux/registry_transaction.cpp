@@ -9,7 +9,7 @@
 
 #include "text/quoted_text.h"
 #include "host/cli/registry_check.h"
-#include "host/cli/linux/user_name.h"
+#include "host/cli/user_name.h"
 #include "host/cli/registry_file.h"
 #include "platform/linux/registry/file_problem.h"
 #include "platform/linux/registry/registry_api.h"

@@ -1,4 +1,4 @@
-#include "host/cli/linux/user_name.h"
+#include "host/cli/user_name.h"
 
 #include <pwd.h>
 
@@ -6,7 +6,7 @@
 
 namespace cli {
 
-std::string user_name(uid_t user) {
+std::string user_name(uint32_t user) {
     struct passwd entry {};
     struct passwd* found = nullptr;
     char buffer[4096];

@@ -226,6 +226,12 @@ void print_import_findings(std::ostream& out, const std::string& path, const fin
     out << "\n";
 }
 
+std::string finding_message(const finding_list::entry& f) {
+    std::string message;
+    append_message(message, f);
+    return message;
+}
+
 int check_status(const finding_list& findings) {
     const severity_counts n = count(findings);
     if (n.errors > 0) return exit_status::check_errors;

@@ -4,12 +4,17 @@
 // split at blanks. Prints one line per command, Markdown cells: "s | MiB | floor s | floor MiB |
 // time ratio | peak ratio", the ratios as medians with their spread.
 //
-//     command_rounds ROUNDS FLOOR COMMAND...
+//     command_rounds [--repeat N] [--milliseconds] ROUNDS FLOOR COMMAND...
+//
+// --repeat runs each command N times in a row in its turn of a round, its time their mean and its
+// peak their largest: a command of a few milliseconds is otherwise lost in the noise of one run.
+// --milliseconds prints the times in ms.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,14 +65,43 @@ measured run(const std::vector<std::string>& command) {
     return {elapsed.count(), usage.ru_maxrss / 1024.0};  // KiB on Linux
 }
 
+// Each command `repeat` times in a row: the mean time, the largest peak.
+measured run_repeated(const std::vector<std::string>& command, int repeat) {
+    measured total{0, 0};
+    for (int i = 0; i < repeat; ++i) {
+        const measured one = run(command);
+        total.seconds += one.seconds;
+        total.peak_mib = std::max(total.peak_mib, one.peak_mib);
+    }
+    total.seconds /= repeat;
+    return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        if (argc < 4) throw std::invalid_argument("usage: command_rounds ROUNDS FLOOR COMMAND...");
-        const int rounds = std::max(1, std::atoi(argv[1]));
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        int repeat = 1;
+        double time_scale = 1;
+        const char* time_format = "%.2f";
+        while (!arguments.empty() && arguments.front().rfind("--", 0) == 0) {
+            if (arguments.front() == "--repeat" && arguments.size() > 1) {
+                repeat = std::max(1, std::atoi(arguments[1].c_str()));
+                arguments.erase(arguments.begin(), arguments.begin() + 2);
+            } else if (arguments.front() == "--milliseconds") {
+                time_scale = 1000;
+                time_format = "%.1f";
+                arguments.erase(arguments.begin());
+            } else {
+                throw std::invalid_argument("unknown option " + arguments.front());
+            }
+        }
+        if (arguments.size() < 3)
+            throw std::invalid_argument("usage: command_rounds [--repeat N] [--milliseconds] ROUNDS FLOOR COMMAND...");
+        const int rounds = std::max(1, std::atoi(arguments[0].c_str()));
         std::vector<std::vector<std::string>> commands;  // the floor first
-        for (int i = 2; i < argc; ++i) commands.push_back(words(argv[i]));
+        for (std::size_t i = 1; i < arguments.size(); ++i) commands.push_back(words(arguments[i]));
         for (const auto& command : commands) run(command);  // warms the page cache, and fails early
 
         std::vector<std::vector<measured>> results(static_cast<std::size_t>(rounds));
@@ -76,13 +110,18 @@ int main(int argc, char** argv) {
             row.resize(commands.size());
             for (std::size_t k = 0; k < commands.size(); ++k) {
                 const std::size_t index = (k + static_cast<std::size_t>(round)) % commands.size();
-                row[index] = run(commands[index]);
+                row[index] = run_repeated(commands[index], repeat);
             }
         }
         const auto column = [&](auto value) {
             std::vector<double> values;
             for (const auto& row : results) values.push_back(value(row));
             return bench_rounds::summarise(values);
+        };
+        const auto time = [&](double seconds) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, time_format, seconds * time_scale);
+            return std::string(cell);
         };
         const double floor_seconds = column([](const auto& row) { return row[0].seconds; }).median;
         const double floor_mib = column([](const auto& row) { return row[0].peak_mib; }).median;
@@ -91,8 +130,9 @@ int main(int argc, char** argv) {
             const auto mib = column([k](const auto& row) { return row[k].peak_mib; });
             const auto time_ratio = column([k](const auto& row) { return row[k].seconds / row[0].seconds; });
             const auto peak_ratio = column([k](const auto& row) { return row[k].peak_mib / row[0].peak_mib; });
-            std::printf("%.2f | %.0f | %.2f | %.0f | %s | %s\n", seconds.median, mib.median, floor_seconds, floor_mib,
-                        bench_rounds::format(time_ratio, 2).c_str(), bench_rounds::format(peak_ratio, 2).c_str());
+            std::printf("%s | %.0f | %s | %.0f | %s | %s\n", time(seconds.median).c_str(), mib.median,
+                        time(floor_seconds).c_str(), floor_mib, bench_rounds::format(time_ratio, 2).c_str(),
+                        bench_rounds::format(peak_ratio, 2).c_str());
         }
         return 0;
     } catch (const std::exception& failure) {

@@ -2,8 +2,8 @@
 # Builds the benchmarks (Release) and runs them: the module's import and export beside TinyXML
 # alone in alternating rounds, on both document layouts at 1,000 to 1,000,000 items, a small
 # configuration, the pre-scan's throughput and the load's time per byte across document shapes;
-# then whole cloudscan-config commands beside a process that only loads the same document, timed
-# with hyperfine, and check and the JSON import report on the largest documents, their time and
+# then whole cloudscan-config commands beside a process that only loads the same document, each
+# in a fresh process, and check and the JSON import report on the largest documents, their time and
 # peak memory beside that process's. Prints Markdown tables (docs/benchmarks.md holds the latest).
 # The module's tables include one operation per fresh process (bench/fresh_operation); the same
 # program built for Windows then runs under Wine for the Wine table.
@@ -35,12 +35,6 @@ for argument in "$@"; do
     *) arguments+=("$argument") ;;
   esac
 done
-
-if $command_rows && ! command -v hyperfine >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get install -y --no-install-recommends hyperfine >/dev/null
-fi
 
 if $module_tables; then
   "$build/bin/module_bench" "${arguments[@]+"${arguments[@]}"}"
@@ -75,53 +69,52 @@ wine_table() {
 if $wine_rows; then wine_table; fi
 $command_rows || $report_rows || exit 0
 
-# Whole commands. Each round runs the two commands once more with hyperfine (after a warm-up);
-# the figures are medians over the rounds of their means and of the ratio of the two.
+# Whole commands, each run in a fresh process as users run them (bench/command_rounds), beside
+# bench/load_only on the same file, in alternating rounds: medians of the per-round ratios with
+# their spread. The registry first takes the document's settings, so an import stores what is
+# there already and the export writes as much as it reads. show --json is timed beside show on
+# the registry of the largest configuration.
 scratch=$(mktemp -d "${TMPDIR:-/dev/shm}/cloudscan-commands.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { printf "%s", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-compare_commands() {
-  local rounds=$1 runs=$2 compared=$3 floor=$4 round
-  : >"$scratch/rounds"
-  for round in $(seq "$rounds"); do
-    hyperfine -N --warmup 1 --runs "$runs" --export-csv "$scratch/round.csv" "$compared" "$floor" >/dev/null 2>&1
-    awk -F, 'NR == 2 { a = $2 } NR == 3 { b = $2 } END { printf "%f %f %f\n", a * 1000, b * 1000, a / b }' \
-      "$scratch/round.csv" >>"$scratch/rounds"
-  done
-  local command_ms floor_ms ratio low high
-  command_ms=$(awk '{ print $1 }' "$scratch/rounds" | median)
-  floor_ms=$(awk '{ print $2 }' "$scratch/rounds" | median)
-  ratio=$(awk '{ print $3 }' "$scratch/rounds" | median)
-  low=$(awk '{ print $3 }' "$scratch/rounds" | sort -n | head -1)
-  high=$(awk '{ print $3 }' "$scratch/rounds" | sort -n | tail -1)
-  printf '%.1f | %.1f | %.2f (%.2f–%.2f)' "$command_ms" "$floor_ms" "$ratio" "$low" "$high"
-}
 
 command_table() {
   echo
   echo "### Whole commands beside a process that only loads the document"
   echo
-  echo "cloudscan-config with its registry stand-in, against bench/load_only (TinyXML's LoadFile in"
-  echo "a process of its own): medians over rounds of hyperfine means and of their ratio, with the"
-  echo "ratio's spread."
+  echo "cloudscan-config with its registry stand-in, each command in a fresh process, against"
+  echo "bench/load_only (TinyXML's LoadFile in a process of its own) in alternating rounds: medians of"
+  echo "wall time and peak resident set, and of the per-round ratios with their spread. The small"
+  echo "document's runs repeat ten times in a row in each turn."
   echo
-  echo "| document | command | command ms | load-only ms | ratio |"
-  echo "|---|---|---:|---:|---|"
-  for document in indented-100000 small; do
+  echo "| document | command | ms | peak MiB | load-only ms | load-only peak MiB | time ratio | peak ratio |"
+  echo "|---|---|---:|---:|---:|---:|---|---|"
+  local document file registry cli rounds repeat commands arguments cells i
+  for document in small indented-100000 compact-100000 compact-1000000; do
     file="$scratch/$document.xml"
     "$build/bin/module_bench" --write "$document" "$file"
     registry="$scratch/$document.registry"
-    cli=("$build/bin/cloudscan-config" --registry "$registry")
-    # The registry first takes the document's settings, so the export writes as much as it reads.
-    "${cli[@]}" import "$file" >/dev/null
-    "${cli[@]}" export "$file"
-    if [ "$document" = small ]; then rounds=5 runs=5; else rounds=3 runs=2; fi
-    for command in import export; do
-      echo "| $document | $command | $(compare_commands "$rounds" "$runs" "${cli[*]} $command $file" \
-        "$build/bin/load_only $file") |"
+    cli="$build/bin/cloudscan-config --registry $registry"
+    $cli import --quiet "$file"
+    $cli export "$file"
+    case "$document" in
+      small) rounds=11 repeat=10 ;;
+      *-1000000) rounds=3 repeat=1 ;;
+      *) rounds=5 repeat=1 ;;
+    esac
+    # --quiet leaves out check's findings, and with them check's own load of the document.
+    commands=("import" "import --quiet" "import --dry-run" "import --dry-run --quiet" "export")
+    arguments=()
+    for command in "${commands[@]}"; do arguments+=("$cli $command $file"); done
+    mapfile -t cells < <("$build/bin/command_rounds" --repeat "$repeat" --milliseconds "$rounds" \
+      "$build/bin/load_only $file" "${arguments[@]}")
+    for i in "${!commands[@]}"; do
+      echo "| $document | ${commands[$i]} | ${cells[$i]} |"
     done
+    if [ "$document" = compact-1000000 ]; then
+      mapfile -t cells < <("$build/bin/command_rounds" --milliseconds "$rounds" "$cli show" "$cli show --json")
+      echo "| $document (its registry) | show --json, beside show | ${cells[0]} |"
+    fi
+    rm -f "$file" "$registry"
   done
 }
 

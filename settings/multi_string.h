@@ -51,13 +51,20 @@ inline std::size_t multi_string_count(const char16_t* block) {
     return count;
 }
 
-// The strings of a block, up to its first empty one.
-inline std::vector<std::u16string> multi_string_items(const char16_t* block) {
-    std::vector<std::u16string> items;
+// The strings of a block as views of it, up to its first empty one.
+inline std::vector<std::u16string_view> multi_string_views(const char16_t* block) {
+    std::vector<std::u16string_view> items;
     if (block == nullptr) return items;
     while (*block != u'\0') {
         items.emplace_back(block);
         block += items.back().size() + 1;
     }
+    return items;
+}
+
+// The strings of a block, up to its first empty one.
+inline std::vector<std::u16string> multi_string_items(const char16_t* block) {
+    std::vector<std::u16string> items;
+    for (const std::u16string_view item : multi_string_views(block)) items.emplace_back(item);
     return items;
 }

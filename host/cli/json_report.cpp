@@ -1,5 +1,6 @@
 #include "host/cli/json_report.h"
 
+#include <string_view>
 #include <vector>
 
 #include "host/cli/check_report.h"
@@ -9,47 +10,74 @@
 namespace cli {
 namespace {
 
-std::string json_source(const trusted_source& source) {
-    return "{\"display_name\": " + json_string(source.display_name) +
-           ", \"common_name\": " + json_string(source.common_name) + "}";
+void write_source(json_stream& out, const trusted_source& source) {
+    out << "{\"display_name\": ";
+    out.string(source.display_name) << ", \"common_name\": ";
+    out.string(source.common_name) << '}';
 }
 
-std::string json_item_at(const std::string* item) { return json_string(*item); }
-std::string json_source_at(const trusted_source* source) { return json_source(*source); }
-
-std::string json_value(const setting& s) {
-    switch (s.shape) {
-    case setting::kind::number: return std::to_string(s.number);
-    case setting::kind::list: return json_array(s.items, json_string);
-    case setting::kind::sources: return json_array(s.sources, json_source);
+// Items, or pointers to them, as an array on one line.
+template <typename Items, typename Write>
+void write_array(json_stream& out, const Items& items, Write write) {
+    out << '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out << ", ";
+        write(items[i]);
     }
-    return "null";
+    out << ']';
 }
 
-std::string json_word(const setting& s) {
-    return s.meaning.empty() ? "null" : json_string(s.meaning);
+void write_value(json_stream& out, const setting& s) {
+    switch (s.shape) {
+    case setting::kind::number:
+        out.number(s.number);
+        return;
+    case setting::kind::list:
+        write_array(out, s.items, [&](std::u16string_view item) { out.string(item); });
+        return;
+    case setting::kind::sources:
+        write_array(out, s.sources, [&](const trusted_source& source) { write_source(out, source); });
+        return;
+    }
 }
 
-// One change, each value written as soon as it is made: a list's text is the one copy of it.
-void write_change(std::ostream& out, const setting_change& change) {
+void write_word(json_stream& out, const setting& s) {
+    if (s.meaning.empty())
+        out << "null";
+    else
+        out.string(s.meaning);
+}
+
+// One change, each value written as it is made.
+void write_change(json_stream& out, const setting_change& change) {
     const char* const field = ",\n      ";
-    out << "    {\n      \"setting\": " << json_string(change.after->path()) << field
-        << "\"old\": " << json_value(*change.before) << field
-        << "\"new\": " << json_value(*change.after);
+    out << "    {\n      \"setting\": ";
+    out.string(change.after->path()) << field << "\"old\": ";
+    write_value(out, *change.before);
+    out << field << "\"new\": ";
+    write_value(out, *change.after);
+    const auto item_at = [&](const std::u16string_view* item) { out.string(*item); };
+    const auto source_at = [&](const trusted_source* source) { write_source(out, *source); };
     switch (change.after->shape) {
     case setting::kind::number:
         if (change.after->coded) {
-            out << field << "\"old_word\": " << json_word(*change.before) << field
-                << "\"new_word\": " << json_word(*change.after);
+            out << field << "\"old_word\": ";
+            write_word(out, *change.before);
+            out << field << "\"new_word\": ";
+            write_word(out, *change.after);
         }
         break;
     case setting::kind::list:
-        out << field << "\"removed\": " << json_array(change.items.removed, json_item_at) << field
-            << "\"added\": " << json_array(change.items.added, json_item_at);
+        out << field << "\"removed\": ";
+        write_array(out, change.items.removed, item_at);
+        out << field << "\"added\": ";
+        write_array(out, change.items.added, item_at);
         break;
     case setting::kind::sources:
-        out << field << "\"removed\": " << json_array(change.sources.removed, json_source_at) << field
-            << "\"added\": " << json_array(change.sources.added, json_source_at);
+        out << field << "\"removed\": ";
+        write_array(out, change.sources.removed, source_at);
+        out << field << "\"added\": ";
+        write_array(out, change.sources.added, source_at);
         break;
     }
     out << "\n    }";
@@ -67,11 +95,13 @@ std::size_t print_import_json(std::ostream& out, const settings_snapshot& before
         << ",\n  \"registry_file\": " << (registry_file.empty() ? "null" : json_string(registry_file))
         << ",\n  \"refused\": " << (refused ? "true" : "false")
         << ",\n  \"changed\": " << (changes.empty() ? "false" : "true") << ",\n  \"changes\": [";
+    json_stream json(out);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        out << (i == 0 ? "\n" : ",\n");
-        write_change(out, changes[i]);
+        json << (i == 0 ? "\n" : ",\n");
+        write_change(json, changes[i]);
     }
-    out << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
+    json << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
+    json.flush();
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
     return changes.size();

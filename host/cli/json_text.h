@@ -1,6 +1,7 @@
 // Text as a JSON string, for the command's JSON documents.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,29 @@ std::string json_array(const std::vector<Item>& items, Write write) {
     for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + write(items[i]);
     return out + "]";
 }
+
+// A JSON document written as it is made, in pieces of some KiB: a list of a million items needs
+// neither a string of its own nor a stream call per item. flush() at the end writes the rest.
+class json_stream {
+public:
+    explicit json_stream(std::ostream& out) : out_(out) {}
+    json_stream(const json_stream&) = delete;
+    json_stream& operator=(const json_stream&) = delete;
+
+    json_stream& operator<<(std::string_view text);
+    json_stream& operator<<(char c);
+    json_stream& number(unsigned long value);
+    // A JSON string, as json_string makes it.
+    json_stream& string(std::string_view text);
+    // A JSON string of UTF-16 text, converted to UTF-8 first.
+    json_stream& string(std::u16string_view text);
+    void flush();
+
+private:
+    void written();
+    std::ostream& out_;
+    std::string piece_;
+    std::string utf8_;  // the last UTF-16 text converted, reused
+};
 
 }  // namespace cli

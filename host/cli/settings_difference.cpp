@@ -8,13 +8,13 @@
 namespace cli {
 namespace {
 
-using source_key = std::pair<std::string_view, std::string_view>;
+using source_key = std::pair<std::u16string_view, std::u16string_view>;
 
-std::string_view key_of(const std::string& item) { return item; }
+std::u16string_view key_of(std::u16string_view item) { return item; }
 source_key key_of(const trusted_source& source) { return {source.display_name, source.common_name}; }
 
 struct key_hash {
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
     std::size_t operator()(const source_key& key) const {
         return (*this)(key.first) * 31 + (*this)(key.second);
     }
@@ -26,8 +26,8 @@ struct counts {
     std::size_t unmatched = 0;
 };
 
-// Linear in the lists' lengths: folder lists run to many thousands of items. The keys are views
-// of the items themselves.
+// Linear in the lists' lengths: folder lists run to many thousands of items. The keys are the
+// stored texts themselves.
 template <typename Item>
 list_difference<Item> compare(const std::vector<Item>& old_items,
                               const std::vector<Item>& new_items) {

@@ -2,7 +2,7 @@
 // items it lost and gained rather than the whole list twice.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/cli/settings_snapshot.h"
@@ -22,7 +22,7 @@ struct list_difference {
 struct setting_change {
     const setting* before;
     const setting* after;
-    list_difference<std::string> items;      // kind::list
+    list_difference<std::u16string_view> items;  // kind::list
     list_difference<trusted_source> sources;  // kind::sources
 };
 

@@ -1,10 +1,13 @@
 #include "host/cli/settings_report.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/cli/json_text.h"
 #include "text/quoted_text.h"
 #include "host/cli/settings_difference.h"
+#include "host/cli/utf16.h"
 #include "settings/settings_key.h"
 
 namespace cli {
@@ -16,15 +19,18 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
 }
 
 std::string source_text(const trusted_source& source) {
-    return safe_text::quoted_text(source.display_name) + ", common name " + safe_text::quoted_text(source.common_name);
+    return safe_text::quoted_text(to_utf8(source.display_name)) + ", common name " +
+           safe_text::quoted_text(to_utf8(source.common_name));
 }
+
+std::string item_text(std::u16string_view item) { return safe_text::quoted_text(to_utf8(item)); }
 
 // The value on the setting's own line: a number with its word, or the size of a list.
 std::string headline_value(const setting& s) {
     switch (s.shape) {
     case setting::kind::number:
         return s.meaning.empty() ? std::to_string(s.number)
-                                 : std::to_string(s.number) + " (" + s.meaning + ")";
+                                 : std::to_string(s.number) + " (" + std::string(s.meaning) + ")";
     case setting::kind::list:
         return count_of(s.items.size(), "item", "items");
     case setting::kind::sources:
@@ -34,34 +40,41 @@ std::string headline_value(const setting& s) {
 }
 
 void print_elements(std::ostream& out, const setting& s, const char* prefix) {
-    for (const std::string& item : s.items) out << prefix << safe_text::quoted_text(item) << '\n';
+    for (const std::u16string_view item : s.items) out << prefix << item_text(item) << '\n';
     for (const trusted_source& source : s.sources) out << prefix << source_text(source) << '\n';
 }
 
-std::string json_value(const setting& s, const std::string& indent) {
+// A list one item a line, indented below its member.
+template <typename Item, typename Write>
+void write_json_list(json_stream& out, const std::vector<Item>& items, std::string_view indent, Write write) {
+    if (items.empty()) {
+        out << "[]";
+        return;
+    }
+    out << '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out << (i == 0 ? "\n" : ",\n") << indent << "  ";
+        write(items[i]);
+    }
+    out << '\n' << indent << ']';
+}
+
+void write_json_value(json_stream& out, const setting& s, std::string_view indent) {
     switch (s.shape) {
     case setting::kind::number:
-        return std::to_string(s.number);
-    case setting::kind::list: {
-        if (s.items.empty()) return "[]";
-        std::string out = "[";
-        for (std::size_t i = 0; i < s.items.size(); ++i) {
-            out += (i == 0 ? "\n" : ",\n") + indent + "  " + json_string(s.items[i]);
-        }
-        return out + "\n" + indent + "]";
+        out.number(s.number);
+        return;
+    case setting::kind::list:
+        write_json_list(out, s.items, indent, [&](std::u16string_view item) { out.string(item); });
+        return;
+    case setting::kind::sources:
+        write_json_list(out, s.sources, indent, [&](const trusted_source& source) {
+            out << "{\"display_name\": ";
+            out.string(source.display_name) << ", \"common_name\": ";
+            out.string(source.common_name) << '}';
+        });
+        return;
     }
-    case setting::kind::sources: {
-        if (s.sources.empty()) return "[]";
-        std::string out = "[";
-        for (std::size_t i = 0; i < s.sources.size(); ++i) {
-            out += (i == 0 ? "\n" : ",\n") + indent + "  {\"display_name\": " +
-                   json_string(s.sources[i].display_name) +
-                   ", \"common_name\": " + json_string(s.sources[i].common_name) + "}";
-        }
-        return out + "\n" + indent + "]";
-    }
-    }
-    return "null";
 }
 
 }  // namespace
@@ -73,33 +86,41 @@ void print_settings(std::ostream& out, const settings_snapshot& settings) {
     }
 }
 
-void print_settings_json(std::ostream& out, const settings_snapshot& settings) {
-    out << "{";
-    const std::string* open_group = nullptr;
+void print_settings_json(std::ostream& stream, const settings_snapshot& settings) {
+    json_stream out(stream);
+    out << '{';
+    std::string_view open_group;
     bool first_in_object = true;
     for (const setting& s : settings) {
-        if (open_group != nullptr && *open_group != s.group) {
+        if (!open_group.empty() && open_group != s.group) {
             out << "\n  }";
-            open_group = nullptr;
+            open_group = {};
             first_in_object = false;
         }
-        if (open_group == nullptr && !s.group.empty()) {
-            out << (first_in_object ? "\n" : ",\n") << "  " << json_string(s.group) << ": {";
-            open_group = &s.group;
+        if (open_group.empty() && !s.group.empty()) {
+            out << (first_in_object ? "\n" : ",\n") << "  ";
+            out.string(s.group) << ": {";
+            open_group = s.group;
             first_in_object = true;
         }
-        const std::string indent = open_group != nullptr ? "    " : "  ";
-        out << (first_in_object ? "\n" : ",\n") << indent << json_string(s.name) << ": "
-            << json_value(s, indent);
+        const std::string_view indent = !open_group.empty() ? "    " : "  ";
+        out << (first_in_object ? "\n" : ",\n") << indent;
+        out.string(s.name) << ": ";
+        write_json_value(out, s, indent);
         // Beside the number, not instead of it: readers of the number stay as they are.
         if (s.coded) {
-            out << ",\n" << indent << json_string(s.name + "_word") << ": "
-                << (s.meaning.empty() ? "null" : json_string(s.meaning));
+            out << ",\n" << indent;
+            out.string(std::string(s.name) + "_word") << ": ";
+            if (s.meaning.empty())
+                out << "null";
+            else
+                out.string(s.meaning);
         }
         first_in_object = false;
     }
-    if (open_group != nullptr) out << "\n  }";
+    if (!open_group.empty()) out << "\n  }";
     out << "\n}\n";
+    out.flush();
 }
 
 std::size_t print_import_report(std::ostream& out, const settings_snapshot& before,
@@ -123,15 +144,15 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     for (const setting_change& change : changes) {
         out << "  " << change.after->path() << ": " << headline_value(*change.before) << " -> "
             << headline_value(*change.after) << "\n";
-        for (const std::string* item : change.items.removed) out << "    - " << safe_text::quoted_text(*item) << "\n";
+        for (const std::u16string_view* item : change.items.removed) out << "    - " << item_text(*item) << "\n";
         for (const trusted_source* source : change.sources.removed) out << "    - " << source_text(*source) << "\n";
-        for (const std::string* item : change.items.added) out << "    + " << safe_text::quoted_text(*item) << "\n";
+        for (const std::u16string_view* item : change.items.added) out << "    + " << item_text(*item) << "\n";
         for (const trusted_source* source : change.sources.added) out << "    + " << source_text(*source) << "\n";
         if (change.items.reordered || change.sources.reordered) {
             out << "    kept, in a new order: ";
             bool first = true;
-            for (const std::string* item : change.items.kept) {
-                out << (first ? "" : ", ") << safe_text::quoted_text(*item);
+            for (const std::u16string_view* item : change.items.kept) {
+                out << (first ? "" : ", ") << item_text(*item);
                 first = false;
             }
             for (const trusted_source* source : change.sources.kept) {

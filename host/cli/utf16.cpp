@@ -7,17 +7,31 @@
 namespace cli {
 
 std::string to_utf8(std::u16string_view text) {
-    if (text.empty() || text.size() > INT_MAX / 3) return {};
+    std::string out;
+    append_utf8(text, out);
+    return out;
+}
+
+void append_utf8(std::u16string_view text, std::string& out) {
+    if (text.empty() || text.size() > INT_MAX / 3) return;
+    // Most paths and names are ASCII, which is its own UTF-8: one pass instead of two.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const std::size_t start = out.size();
+    if (ascii == text.size()) {
+        out.resize(start + text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) out[start + i] = static_cast<char>(text[i]);
+        return;
+    }
     const int units = static_cast<int>(text.size());
     const int bytes = platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units,
                                                   nullptr, 0, nullptr);
-    if (bytes <= 0) return {};
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data(), bytes,
+    if (bytes <= 0) return;
+    out.resize(start + static_cast<std::size_t>(bytes));
+    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data() + start, bytes,
                                     nullptr) != bytes) {
-        return {};
+        out.resize(start);
     }
-    return out;
 }
 
 std::optional<std::u16string> from_utf8(std::string_view text) {

@@ -125,8 +125,8 @@ TEST_F(SettingsReport, ANameFillingItsFieldStopsAtTheField) {
     const cli::settings_snapshot snapshot = cli::snapshot_of(record);
     const cli::setting& entries = snapshot[15];
     ASSERT_EQ(entries.path(), "exceptions/trusted_sources");
-    EXPECT_EQ(entries.sources[0].display_name, std::string(trusted_source_name_units, 'x'));
-    EXPECT_EQ(entries.sources[0].common_name, "Halvex Software Signing");
+    EXPECT_EQ(entries.sources[0].display_name, std::u16string(trusted_source_name_units, u'x'));
+    EXPECT_EQ(entries.sources[0].common_name, u"Halvex Software Signing");
 }
 
 TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {
@@ -272,6 +272,26 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
                   c.changed);
         EXPECT_EQ(out.str(), c.report);
     }
+}
+
+// Texts are compared as korvel stored them: two lone surrogates print alike (U+FFFD) but are
+// different values, and a change from one to the other is a change.
+TEST_F(SettingsReport, ListsAreComparedAsStoredNotAsPrinted) {
+    static const char16_t high[] = u"C:\\a\xD800\\\0";
+    static const char16_t low[] = u"C:\\a\xDC00\\\0";
+    record.files = const_cast<char16_t*>(high);
+    const cli::settings_snapshot before = cli::snapshot_of(record);
+    cloudscan_settings changed = record;
+    changed.files = const_cast<char16_t*>(low);
+    std::ostringstream out;
+    EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), cli::import_mode::applied, ""), 1u);
+    EXPECT_EQ(out.str(),
+              "1 setting changed:\n"
+              "  exceptions/files: 1 item -> 1 item\n"
+              "    - \"C:\\\\a\xEF\xBF\xBD\\\\\"\n"
+              "    + \"C:\\\\a\xEF\xBF\xBD\\\\\"\n");
+    std::ostringstream same;
+    EXPECT_EQ(cli::print_import_report(same, before, cli::snapshot_of(record), cli::import_mode::applied, ""), 0u);
 }
 
 // The JSON report carries every value in full, the words of coded values, and for a list what

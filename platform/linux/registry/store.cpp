@@ -35,18 +35,23 @@ process_registry& state() {
     return *kept;
 }
 
-// The registry file opened for writing: located for an update (its directories made), the writer
-// lock taken, and the file opened again under it, since another writer may have replaced it.
-// `writable` says whether this process may write it at all; when not, the file is only located.
+// The registry file opened for writing: located (for a file not there yet, again for an update,
+// its directories made), the writer lock taken, and the file opened again under it, since another
+// writer may have replaced it. `writable` says whether this process may write it at all; when
+// not, the file is only located.
 int32_t open_for_update(const std::string& path, const lock_wait& wait, located_file& file,
                         bool& writable, std::unique_ptr<writer_lock>& lock, problem& why) {
     if (const int32_t status = located_file::locate(path, located_file::purpose::read, file, why))
         return status;
     writable = file.may_write();
     if (!writable) return platform::status::success;
-    if (const int error = make_directories(directory_of(path))) return system_failure(why, error, directory_of(path));
-    if (const int32_t status = located_file::locate(path, located_file::purpose::update, file, why))
-        return status;
+    // A file found is found alike for either purpose; only a missing one differs.
+    if (!file.exists()) {
+        if (const int error = make_directories(directory_of(path)))
+            return system_failure(why, error, directory_of(path));
+        if (const int32_t status = located_file::locate(path, located_file::purpose::update, file, why))
+            return status;
+    }
     if (const int32_t status = writer_lock::acquire(file, wait, lock, why)) return status;
     if (const int32_t status = file.reopen(why)) return status;
     // Checked again under the lock: the file may have changed hands since.

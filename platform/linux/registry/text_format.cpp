@@ -125,6 +125,7 @@ public:
     explicit line_reader(std::string_view text) : text_(text) {}
 
     bool at_end() const { return position_ == text_.size(); }
+    std::size_t remaining() const { return text_.size() - position_; }
     char peek() const { return at_end() ? '\0' : text_[position_]; }
     bool take(char wanted) {
         if (peek() != wanted) return false;
@@ -156,31 +157,28 @@ public:
 
     bool quoted(std::u16string& text, std::string& reason) {
         text.clear();
-        if (!take('"')) return fail(reason, "expected a quoted string");
-        for (;;) {
-            if (at_end()) return fail(reason, "unterminated quoted string");
-            const char unit = text_[position_++];
-            if (unit == '"') return true;
-            if (unit != '\\') {
-                if (!printable(static_cast<unsigned char>(unit)))
-                    return fail(reason, "character outside printable ASCII (write it as \\uXXXX)");
-                text.push_back(static_cast<char16_t>(unit));
-                continue;
-            }
-            if (take('"') || take('\\')) {
-                text.push_back(static_cast<char16_t>(text_[position_ - 1]));
-            } else if (take('u')) {
-                unsigned long code = 0;
-                const std::size_t start = position_;
-                if (!hex_number(code, 4) || position_ - start != 4)
-                    return fail(reason, "\\u needs four hexadecimal digits");
-                text.push_back(static_cast<char16_t>(code));
-            } else {
-                return fail(reason, "unknown escape (use \\\", \\\\ or \\uXXXX)");
-            }
-        }
+        return quoted_into(text, reason);
     }
 
+    // A quoted string's code units appended to `data` as REG_MULTI_SZ bytes (UTF-16LE).
+    bool quoted(std::vector<uint8_t>& data, std::string& reason) {
+        struct bytes {
+            std::vector<uint8_t>& data;
+            void append(std::string_view run) {
+                const std::size_t at = data.size();
+                data.resize(at + 2 * run.size());
+                for (std::size_t i = 0; i < run.size(); ++i) {
+                    data[at + 2 * i] = static_cast<uint8_t>(run[i]);
+                    data[at + 2 * i + 1] = 0;
+                }
+            }
+            void push_back(char16_t unit) {
+                data.push_back(static_cast<uint8_t>(unit & 0xFF));
+                data.push_back(static_cast<uint8_t>(unit >> 8));
+            }
+        } out{data};
+        return quoted_into(out, reason);
+    }
     // A key name in a section line: bare up to the next backslash, or quoted.
     bool key_name(std::u16string& name, std::string& reason) {
         if (peek() == '"') return quoted(name, reason);
@@ -196,6 +194,39 @@ public:
     }
 
 private:
+    template <typename Units>
+    bool quoted_into(Units& text, std::string& reason) {
+        if (!take('"')) return fail(reason, "expected a quoted string");
+        for (;;) {
+            // Printable ASCII but the quote and the backslash stands for itself, a run at a time.
+            std::size_t run = position_;
+            while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
+                   printable(static_cast<unsigned char>(text_[run])))
+                ++run;
+            append(text, text_.substr(position_, run - position_));
+            position_ = run;
+            if (at_end()) return fail(reason, "unterminated quoted string");
+            const char unit = text_[position_++];
+            if (unit == '"') return true;
+            if (unit != '\\') return fail(reason, "character outside printable ASCII (write it as \\uXXXX)");
+            if (take('"') || take('\\')) {
+                text.push_back(static_cast<char16_t>(text_[position_ - 1]));
+            } else if (take('u')) {
+                unsigned long code = 0;
+                const std::size_t start = position_;
+                if (!hex_number(code, 4) || position_ - start != 4)
+                    return fail(reason, "\\u needs four hexadecimal digits");
+                text.push_back(static_cast<char16_t>(code));
+            } else {
+                return fail(reason, "unknown escape (use \\\", \\\\ or \\uXXXX)");
+            }
+        }
+    }
+
+    static void append(std::u16string& text, std::string_view run) { text.append(run.begin(), run.end()); }
+    template <typename Units>
+    static void append(Units& units, std::string_view run) { units.append(run); }
+
     static int hex_digit(char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -250,14 +281,15 @@ bool parse_data(line_reader& reader, value& entry, std::string& reason) {
         for (int shift = 0; shift < 32; shift += 8) entry.data.push_back(static_cast<uint8_t>(number >> shift));
     } else if (reader.take("multi_sz:")) {
         entry.type = reg_multi_sz;
-        std::u16string item;
+        // Every character of the line gives at most one code unit.
+        entry.data.reserve(2 * reader.remaining() + 2);
         reader.skip_blanks();
         while (!reader.at_end()) {
             if (!entry.data.empty() && !reader.take(',')) return reader.fail(reason, "expected , between strings");
             reader.skip_blanks();
-            if (!reader.quoted(item, reason)) return false;
-            if (item.empty()) return reader.fail(reason, "a multi_sz list holds no empty string");
-            for (char16_t unit : item) push_unit(entry.data, unit);
+            const std::size_t start = entry.data.size();
+            if (!reader.quoted(entry.data, reason)) return false;
+            if (entry.data.size() == start) return reader.fail(reason, "a multi_sz list holds no empty string");
             push_unit(entry.data, u'\0');
             reader.skip_blanks();
         }

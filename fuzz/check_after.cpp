@@ -13,6 +13,7 @@
 #include "host/cli/document_check.h"
 #include "host/cli/registry_file.h"
 #include "host/cli/settings_snapshot.h"
+#include "host/cli/utf16.h"
 #include "import/import_driver.h"
 #include "settings/log_handle.h"
 
@@ -47,19 +48,23 @@ void require_stored(const cli::finding_list& findings, const cli::finding_list::
         return;
     case shape::text:  // a kept path: one item of the stored list
     case shape::extension:
-        require(std::find(stored.items.begin(), stored.items.end(), f.text_of(after, scratch)) != stored.items.end(),
+        require(std::any_of(stored.items.begin(), stored.items.end(),
+                            [&](std::u16string_view item) { return cli::to_utf8(item) == f.text_of(after, scratch); }),
                 "check's kept path is in the list the import stores", described(findings, f));
         return;
     case shape::list:
         if (stored.shape == cli::setting::kind::sources) {
             const std::vector<std::string>& names = after.items();
-            require(names.size() == 2 &&
-                        std::find(stored.sources.begin(), stored.sources.end(),
-                                  cli::trusted_source{names[0], names[1]}) != stored.sources.end(),
+            require(names.size() == 2 && std::any_of(stored.sources.begin(), stored.sources.end(),
+                                                     [&](const cli::trusted_source& source) {
+                                                         return cli::to_utf8(source.display_name) == names[0] &&
+                                                                cli::to_utf8(source.common_name) == names[1];
+                                                     }),
                     "check's kept trusted source is among those the import stores", described(findings, f));
         } else {
-            require(after.items() == stored.items, "check's list is the one the import stores",
-                    described(findings, f));
+            std::vector<std::string> items;
+            for (std::u16string_view item : stored.items) items.push_back(cli::to_utf8(item));
+            require(after.items() == items, "check's list is the one the import stores", described(findings, f));
         }
         return;
     }

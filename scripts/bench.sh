@@ -27,8 +27,8 @@ wine_rows=true
 arguments=()
 for argument in "$@"; do
   case "$argument" in
-    --commands-only) module_tables=false; report_rows=false ;;
-    --reports-only) module_tables=false; command_rows=false ;;
+    --commands-only) module_tables=false; report_rows=false; wine_rows=false ;;
+    --reports-only) module_tables=false; command_rows=false; wine_rows=false ;;
     --no-commands) command_rows=false; report_rows=false ;;
     --wine-only) module_tables=false; command_rows=false; report_rows=false; wine_rows=true ;;
     --no-wine) wine_rows=false ;;

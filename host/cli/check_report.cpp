@@ -211,8 +211,8 @@ void print_check_json(std::ostream& out, const std::string& file, const finding_
     out << "\n}\n";
 }
 
-void print_import_findings(std::ostream& out, const std::string& path, const finding_list& findings,
-                           bool refused) {
+void print_import_findings(std::ostream& out, const std::string& path, const std::string& operand,
+                           const finding_list& findings, bool refused) {
     const severity_counts n = count(findings);
     if (n.errors == 0 && n.warnings == 0) return;
     const std::string file = safe_text::quoted_text(path, safe_text::quoting::bare);
@@ -221,7 +221,7 @@ void print_import_findings(std::ostream& out, const std::string& path, const fin
     if (n.errors > 0) counts = counted(n.errors, "error");
     if (n.warnings > 0) counts += (counts.empty() ? "" : ", ") + counted(n.warnings, "warning");
     out << "cloudscan-config: " << file << (refused ? " not imported (--strict): " : ": ") << counts
-        << "; 'cloudscan-config check " << file << "' lists " << (n.errors + n.warnings == 1 ? "it" : "them");
+        << "; 'cloudscan-config check " << safe_text::quoted_text(operand, safe_text::quoting::bare) << "' lists " << (n.errors + n.warnings == 1 ? "it" : "them");
     if (n.notes > 0) out << " with " << counted(n.notes, "note");
     out << "\n";
 }

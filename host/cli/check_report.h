@@ -15,11 +15,12 @@ namespace cli {
 void print_check_report(std::ostream& out, const std::string& file, const finding_list& findings);
 
 // What an import's text form adds on standard error: the warnings and errors in the lines of
-// print_check_report, then "cloudscan-config: FILE: 2 warnings; 'cloudscan-config check FILE'
-// lists them with 1 note" ("FILE not imported (--strict): ..." when `refused`). Nothing when
-// there are only notes.
-void print_import_findings(std::ostream& out, const std::string& file, const finding_list& findings,
-                           bool refused);
+// print_check_report, then "cloudscan-config: FILE: 2 warnings; 'cloudscan-config check OPERAND'
+// lists them with 1 note" ("FILE not imported (--strict): ..." when `refused`), OPERAND being what
+// check is given for the same document (FILE, or "-" for <stdin>). Nothing when there are only
+// notes.
+void print_import_findings(std::ostream& out, const std::string& file, const std::string& operand,
+                           const finding_list& findings, bool refused);
 
 // {"file": ..., "errors": n, "warnings": n, "notes": n, "findings": [...]}
 void print_check_json(std::ostream& out, const std::string& file, const finding_list& findings);

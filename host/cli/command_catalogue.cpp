@@ -58,6 +58,9 @@ const option_entry windows_dry_run_option{
 const option_entry import_json_option{
     "--json", "", "print the report as the JSON object described above instead of text"};
 
+const option_entry diff_json_option{
+    "--json", "", "print the report as the JSON object of import --json, \"dry_run\" true"};
+
 const option_entry strict_option{
     "--strict", "",
     "import nothing when check finds a warning or an error in FILE: the module is not called, "
@@ -100,6 +103,12 @@ const std::vector<const char*>& description() {
         "It links the host library korvel, so it reads the same settings the module commits.",
         "Options may stand before or after the command; \"--\" ends them, so that a file whose "
         "name begins with a dash can follow. File names are taken as UTF-8.",
+        "A FILE of \"-\" is standard input (./- names a file called -): import, diff and check "
+        "read the document from it, which the module is handed as a file of the command's own, "
+        "readable by this user only and removed when the command ends, and which findings and "
+        "messages call <stdin>; export - reads the document to export into from standard input "
+        "and writes the result to standard output, leaving no file behind. Standard input that "
+        "is a terminal is refused.",
     };
     return paragraphs;
 }
@@ -138,6 +147,19 @@ const std::vector<command_entry>& commands() {
           "for a number without a word; \"removed\" and \"added\" for a list) and \"findings\" "
           "(what check FILE finds, in the form of check --json, against the settings the import "
           "starts from). A failed import prints the error object instead (see Messages)."}},
+        {"diff",
+         action::diff,
+         {"FILE"},
+         1,
+         {diff_json_option},
+         "say what an import of FILE would change, for any account that may read the settings",
+         {"Runs the import of FILE on a copy of the settings held in memory, then abandons it, and "
+          "prints the dry run's report and findings: what the import would change against the "
+          "current settings, and what check FILE finds. Unlike import --dry-run it asks for no "
+          "write access and waits for no writer, so an account that may only read the registry "
+          "file (on Windows, the product's key) gets its answer; whether this user may import is "
+          "import --dry-run's question. The exit status is 0 when nothing would change, 3 when "
+          "something would, and 1 when the settings or the document cannot be read."}},
         {"check",
          action::check,
          {"FILE"},
@@ -274,12 +296,13 @@ const std::vector<exit_status_entry>& exit_statuses() {
            "the module returned 0: an export wrote the document, an import committed its "
            "changes, or there were none"},
           {{a::import_file}, "a dry run found nothing that would change"},
+          {{a::diff}, "diff found nothing that would change"},
           {{a::check}, "check found nothing but notes"},
           {{a::show}, "show printed the settings"},
           {{a::help}, "help, --help and --version printed what they print"}}},
         {exit_status::failed,
          {{{a::export_file, a::import_file, a::run_operation}, "the module returned -1"},
-          {{a::export_file, a::import_file, a::run_operation, a::show, a::check},
+          {{a::export_file, a::import_file, a::diff, a::run_operation, a::show, a::check},
            "the registry file cannot be read or parsed or is not a regular file",
            build::linux_build},
           {{a::import_file, a::run_operation, a::show, a::check}, "korvel cannot read the settings"},
@@ -299,18 +322,23 @@ const std::vector<exit_status_entry>& exit_statuses() {
           {{a::import_file},
            "a dry run finds that the real import would fail, cannot read the settings to compare "
            "them or cannot make its copy of the product's key",
-           build::windows_build}}},
+           build::windows_build},
+          {{a::diff}, "diff cannot read the settings or the document"},
+          {{a::diff}, "diff cannot make its copy of the product's key", build::windows_build},
+          {{a::export_file, a::import_file, a::diff, a::run_operation, a::check},
+           "FILE is - and standard input is a terminal or cannot be read"}}},
         {exit_status::usage,
          {{{}, "a usage error (--registry in a directory that does not exist included)",
            build::linux_build},
           {{}, "a usage error", build::windows_build},
-          {{a::export_file, a::import_file, a::run_operation},
+          {{a::export_file, a::import_file, a::diff, a::run_operation},
            "a module that cannot be loaded or lacks one of the three exports"},
-          {{a::export_file, a::import_file, a::run_operation, a::show, a::check},
+          {{a::export_file, a::import_file, a::diff, a::run_operation, a::show, a::check},
            "no korvel.dll that loads beside the command",
            build::windows_build}}},
         {exit_status::would_change,
-         {{{a::import_file}, "a dry run found settings that the import would change"}}},
+         {{{a::import_file}, "a dry run found settings that the import would change"},
+          {{a::diff}, "diff found settings that the import would change"}}},
         {exit_status::check_warnings,
          {{{a::check}, "check found warnings and no error"},
           {{a::import_file, a::run_operation},

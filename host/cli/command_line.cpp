@@ -220,6 +220,7 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
         break;
     case command_line::action::export_file:
     case command_line::action::import_file:
+    case command_line::action::diff:
     case command_line::action::check:
         parsed.file = operands[1];
         break;

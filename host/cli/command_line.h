@@ -13,18 +13,18 @@ namespace cli {
 inline constexpr const char* export_operation = cloudscan_export_operation;
 
 struct command_line {
-    enum class action { help, version, export_file, import_file, run_operation, show, check };
+    enum class action { help, version, export_file, import_file, diff, run_operation, show, check };
 
     action what = action::help;
     std::optional<std::string> registry;  // --registry FILE
     std::optional<std::string> module;    // --module PATH
-    bool json = false;                    // show --json, import --json, check --json
+    bool json = false;                    // show --json, import --json, diff --json, check --json
     bool dry_run = false;                 // import --dry-run
     bool strict = false;                  // import --strict, run --strict
     bool quiet = false;                   // import --quiet, run --quiet
     std::optional<unsigned> wait_seconds;  // --wait SECONDS, for an import
     std::string operation;                // run OPERATION FILE
-    std::string file;                     // export, import, run, check
+    std::string file;                     // export, import, diff, run, check; "-" for standard input
     std::string help_topic;               // help: the command whose help, empty for all
 };
 

@@ -29,6 +29,7 @@
 #include "host/cli/settings_difference.h"
 #include "host/cli/settings_report.h"
 #include "host/cli/settings_snapshot.h"
+#include "host/cli/standard_streams.h"
 #include "host/cli/utf16.h"
 
 namespace {
@@ -64,15 +65,26 @@ int not_utf8(const char* what, const std::string& text, const cli::command_line&
 
 // The module's log lines, printed by korvel, are already on standard error; this line says which
 // operation failed on which file, and why when the command can see it.
-int operation_status(int32_t status, cli::operation_kind kind, const std::string& file,
+int operation_status(int32_t status, cli::operation_kind kind, const cli::command_document& document,
                      const std::string& registry_file, bool json) {
     if (status == 0) return exit_success;
-    std::string cause = cli::failure_cause(kind, file, registry_file);
+    std::string cause = cli::failure_cause(kind, document.path(), registry_file);
     if (cause.empty()) cause = "see the log line above";
     return fail(cli::failure{exit_operation_failed, cause,
                              std::string(kind == cli::operation_kind::export_file ? "export" : "import") +
-                                 " of " + safe_text::quoted_text(file, safe_text::quoting::bare) + " failed"},
+                                 " of " + safe_text::quoted_text(document.name(), safe_text::quoting::bare) +
+                                 " failed"},
                 json);
+}
+
+// An export's status; an export into "-" then writes the document to standard output.
+int export_status(int32_t status, const cli::command_document& document, const std::string& registry_file,
+                  bool json) {
+    if (status != 0 || !document.from_standard_input())
+        return operation_status(status, cli::operation_kind::export_file, document, registry_file, json);
+    std::string error;
+    if (document.write_to_standard_output(error)) return exit_success;
+    return fail(exit_operation_failed, error, json);
 }
 
 // How an import reports and whether check's findings may stop it.
@@ -91,8 +103,9 @@ struct import_choices {
 // run's status says whether anything would change, which without the report it cannot.
 template <typename Call>
 int import_with_report(const Call& call, cli::registry_transaction& transaction,
-                       const std::string& file, const import_choices& how,
+                       const cli::command_document& document, const import_choices& how,
                        const std::string& registry_file) {
+    const std::string& file = document.name();
     const bool dry_run = how.mode == cli::import_mode::dry_run;
     std::string error;
     const std::optional<cli::settings_snapshot> before = cli::current_settings();
@@ -105,25 +118,26 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     // The findings are those of check, against the settings the import starts from.
     const cli::finding_list findings =
         how.strict || !how.quiet
-            ? cli::check_document(file, how.json ? cli::element_paths::named : cli::element_paths::left_out)
+            ? cli::check_document(document.path(), how.json ? cli::element_paths::named
+                                                            : cli::element_paths::left_out)
             : cli::finding_list();
     if (how.strict && cli::check_status(findings) != exit_success) {
         if (how.json)
             cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file, findings, true);
         else if (!how.quiet)
-            cli::print_import_findings(std::cerr, file, findings, true);
+            cli::print_import_findings(std::cerr, file, document.operand(), findings, true);
         return cli::check_status(findings);
     }
     const int32_t status = call();
     if (status != 0)
-        return operation_status(status, cli::operation_kind::import_file, file, registry_file, how.json);
+        return operation_status(status, cli::operation_kind::import_file, document, registry_file, how.json);
     const std::optional<cli::settings_snapshot> after = cli::current_settings();
     if (!dry_run && !transaction.commit(error)) return fail(exit_operation_failed, error, how.json);
     // Standard error's findings come after standard output's report.
     const auto print_findings = [&] {
         if (how.json || how.quiet) return;
         std::cout.flush();
-        cli::print_import_findings(std::cerr, file, findings, false);
+        cli::print_import_findings(std::cerr, file, document.operand(), findings, false);
     };
     if (!before || !after) {
         // The import itself went through: its findings still come, and only a dry run, whose
@@ -194,10 +208,11 @@ std::optional<int> choose_registry(const cli::command_line& line) {
     return std::nullopt;
 }
 
-// What the line does to the registry: an import changes it, a dry run only seems to, everything
-// else reads it.
+// What the line does to the registry: an import changes it, a dry run and a diff only seem to,
+// everything else reads it.
 cli::registry_transaction::kind registry_use(const cli::command_line& line) {
     using kind = cli::registry_transaction::kind;
+    if (line.what == action::diff) return kind::diff;
     const bool imports = line.what == action::import_file ||
                          (line.what == action::run_operation && line.operation != cli::export_operation);
     if (!imports) return kind::read;
@@ -217,18 +232,18 @@ int show_settings(bool json) {
 
 // What an import of the document would ignore, drop or change, against the current settings;
 // nothing is written, and the module itself is not loaded: its reading code is built in.
-int check_file(const cli::command_line& line) {
-    if (!cli::from_utf8(line.file)) return not_utf8("the file name", line.file, line);
+int check_file(const cli::command_line& line, const cli::command_document& document) {
     if (!cli::current_settings()) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from", line.json);
     }
     const cli::finding_list findings =
-        cli::check_document(line.file, line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
+        cli::check_document(document.path(),
+                            line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
     if (line.json)
-        cli::print_check_json(std::cout, line.file, findings);
+        cli::print_check_json(std::cout, document.name(), findings);
     else
-        cli::print_check_report(std::cout, line.file, findings);
+        cli::print_check_report(std::cout, document.name(), findings);
     return cli::check_status(findings);
 }
 
@@ -236,25 +251,25 @@ int check_file(const cli::command_line& line) {
 // "export-install"; every other word imports, which a near miss is warned of.
 int run_operation_word(const cli::loaded_module& module, const std::u16string& path,
                        const std::u16string& operation, const cli::command_line& line,
-                       cli::registry_transaction& transaction, const std::string& registry_file) {
+                       const cli::command_document& document, cli::registry_transaction& transaction,
+                       const std::string& registry_file) {
     auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
-    if (line.operation == cli::export_operation) {
-        return operation_status(call(), cli::operation_kind::export_file, line.file, registry_file, line.json);
-    }
+    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file, line.json);
     if (cli::resembles_export_operation(line.operation)) {
         std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
                   << " is not exactly \"" << cli::export_operation << "\", so the module imports "
-                  << safe_text::quoted_text(line.file, safe_text::quoting::bare) << "\n";
+                  << safe_text::quoted_text(document.name(), safe_text::quoting::bare) << "\n";
     }
-    return import_with_report(call, transaction, line.file,
+    return import_with_report(call, transaction, document,
                               {cli::import_mode::applied, false, line.strict, line.quiet}, registry_file);
 }
 
 // Loads the module and makes the one call the line asks for.
-int call_module(const cli::command_line& line, cli::registry_transaction& transaction) {
+int call_module(const cli::command_line& line, const cli::command_document& document,
+                cli::registry_transaction& transaction) {
     const std::string registry_file = cli::registry_transaction::file_name();
-    const std::optional<std::u16string> path = cli::from_utf8(line.file);
-    if (!path) return not_utf8("the file name", line.file, line);
+    const std::optional<std::u16string> path = cli::from_utf8(document.path());
+    if (!path) return not_utf8("the file name", document.path(), line);
     const std::optional<std::u16string> operation = cli::from_utf8(line.operation);
     if (!operation) return not_utf8("the operation", line.operation, line);
 
@@ -266,17 +281,21 @@ int call_module(const cli::command_line& line, cli::registry_transaction& transa
 
     switch (line.what) {
     case action::export_file:
-        return operation_status(module->export_to_xml(path->c_str(), nullptr, nullptr),
-                                cli::operation_kind::export_file, line.file, registry_file, line.json);
+        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document, registry_file,
+                             line.json);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
-            line.file,
+            document,
             {line.dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line.json, line.strict,
              line.quiet},
             registry_file);
+    case action::diff:
+        return import_with_report(
+            [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
+            document, {cli::import_mode::dry_run, line.json, false, false}, registry_file);
     case action::run_operation:
-        return run_operation_word(*module, *path, *operation, line, transaction, registry_file);
+        return run_operation_word(*module, *path, *operation, line, document, transaction, registry_file);
     default:
         return exit_usage;
     }
@@ -287,6 +306,10 @@ int run(const cli::command_line& line) {
     if (const std::optional<int> answered = answer_without_settings(line)) return *answered;
     if (!cli::load_host_library(error)) return fail(exit_usage, error, line.json);
     if (const std::optional<int> stop = choose_registry(line)) return *stop;
+    if (!line.file.empty() && !cli::from_utf8(line.file)) return not_utf8("the file name", line.file, line);
+    // Standard input is read before the registry is opened, so no transaction waits on a pipe.
+    const std::unique_ptr<cli::command_document> document = cli::command_document::open(line.file, error);
+    if (!document) return fail(exit_operation_failed, error, line.json);
     // One opening of the registry for the whole command: what it checks is what the module and
     // korvel then read, and what an import commits to.
     const std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
@@ -295,15 +318,15 @@ int run(const cli::command_line& line) {
     if (!transaction) return fail(exit_operation_failed, error, line.json);
     // A mistyped registry file would otherwise show korvel's defaults as if they were stored.
     if (transaction->file_missing() &&
-        (line.what == action::show || line.what == action::export_file ||
+        (line.what == action::show || line.what == action::export_file || line.what == action::diff ||
          (line.what == action::run_operation && line.operation == cli::export_operation))) {
         std::cerr << "cloudscan-config: no registry file at "
                   << safe_text::quoted_text(cli::registry_transaction::file_name(), safe_text::quoting::bare)
                   << " yet: these are the defaults\n";
     }
     if (line.what == action::show) return show_settings(line.json);
-    if (line.what == action::check) return check_file(line);
-    return call_module(line, *transaction);
+    if (line.what == action::check) return check_file(line, *document);
+    return call_module(line, *document, *transaction);
 }
 
 int guarded_run(const std::vector<std::string>& arguments) {

@@ -12,16 +12,19 @@ namespace cli {
 // opens and reads its file once, and every registry call of the process (the module's and
 // korvel's) works on that copy in memory; other processes' writers wait for an update to end.
 // Nothing reaches the file unless commit() stores it; the destructor abandons whatever was not
-// committed. A read or a dry run never holds the lock and is never stored. On Windows an update
-// waits for every other import by the command (a named mutex), has the module import into a
-// scratch copy of the settings key, and commit() writes what changed to the real key in one
-// step; a read does nothing there.
+// committed. A read, a dry run or a diff never holds the lock and is never stored. On Windows an
+// update waits for every other import by the command (a named mutex), has the module import into
+// a scratch copy of the settings key, and commit() writes what changed to the real key in one
+// step; a dry run and a diff import into a scratch copy of the product's key; a read does nothing
+// there.
 class registry_transaction {
 public:
     enum class kind {
         read,     // show, export, check: the settings as they are
         update,   // an import
         dry_run,  // an import abandoned at the end; refused when the real one would be
+        diff,     // an import abandoned at the end, for an account that may only read the
+                  // settings: nothing asks for write access
     };
 
     // How long an update waits for another writer of the registry before it gives up.

@@ -1,8 +1,10 @@
 #include "tests/cli/command_runner_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -37,7 +39,7 @@ command_runner::command_runner(fs::path sandbox, fs::path program,
     environment_.push_back("TMPDIR=" + temporary_.string());
 }
 
-pid_t command_runner::start(const std::vector<std::string>& arguments) {
+pid_t command_runner::start(const std::vector<std::string>& arguments, const standard_input& input) {
     const unsigned number = next_capture_++;
     running child{0, sandbox_ / ("out." + std::to_string(number)),
                   sandbox_ / ("err." + std::to_string(number))};
@@ -54,7 +56,13 @@ pid_t command_runner::start(const std::vector<std::string>& arguments) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int pipe_ends[2] = {-1, -1};
+    if (input.piped) {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, input.file.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -63,6 +71,19 @@ pid_t command_runner::start(const std::vector<std::string>& arguments) {
     const int failed = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(),
                                     envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (input.piped) {
+        ::close(pipe_ends[0]);
+        // A child that stops reading early leaves the rest unwritten.
+        ::signal(SIGPIPE, SIG_IGN);
+        const std::string& text = *input.piped;
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(pipe_ends[1], text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(pipe_ends[1]);
+    }
     if (failed != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
     running_.push_back(child);
     return child.pid;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ struct command_result {
     int status = -1;  // exit status; -1 when the child did not exit normally
     std::string out;
     std::string err;
+};
+
+// Where a child's standard input comes from: the file `file` names, or with `piped` a pipe that
+// is filled with it and closed.
+struct standard_input {
+    std::filesystem::path file = "/dev/null";
+    std::optional<std::string> piped = std::nullopt;
+
+    static standard_input from_file(std::filesystem::path path) { return {std::move(path)}; }
+    static standard_input through_pipe(std::string text) { return {{}, std::move(text)}; }
 };
 
 // The environment of every child: this process's, without CLOUDSCAN_REGISTRY and
@@ -27,10 +38,12 @@ public:
                             std::vector<std::string> launcher = {});
 
     // Starts the command with `arguments`; `wait` collects it.
-    pid_t start(const std::vector<std::string>& arguments);
+    pid_t start(const std::vector<std::string>& arguments, const standard_input& input = {});
     command_result wait(pid_t child);
 
-    command_result run(const std::vector<std::string>& arguments) { return wait(start(arguments)); }
+    command_result run(const std::vector<std::string>& arguments, const standard_input& input = {}) {
+        return wait(start(arguments, input));
+    }
 
     const std::filesystem::path& state_home() const { return state_home_; }
     const std::filesystem::path& temporary() const { return temporary_; }

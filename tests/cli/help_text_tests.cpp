@@ -46,7 +46,7 @@ TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
     expect_laid_out(general);
     // Each command's help lists only the statuses it can end with; the general help all of them.
     const std::vector<std::pair<std::string, std::string>> own_statuses = {
-        {"export", "012"}, {"import", "012345"}, {"run", "01245"},
+        {"export", "012"}, {"import", "012345"}, {"diff", "0123"}, {"run", "01245"},
         {"show", "012"},   {"check", "01245"},   {"help", "02"},
     };
     ASSERT_EQ(catalogue::commands().size(), own_statuses.size());

@@ -75,12 +75,13 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
     for (const char* synopsis :
          {"cloudscan-config [OPTIONS] export FILE ",
           "cloudscan-config [OPTIONS] import [--dry-run] [--json] [--strict] [--quiet] FILE ",
+          "cloudscan-config [OPTIONS] diff [--json] FILE ",
           "cloudscan-config [OPTIONS] run [--strict] [--quiet] OPERATION FILE ", "cloudscan-config [OPTIONS] show [--json] ",
           "cloudscan-config [OPTIONS] help [COMMAND] "}) {
         EXPECT_NE(page.find(synopsis), std::string::npos) << synopsis;
     }
     for (const char* status : {" 0 The module returned 0: ", " 1 The module returned -1", " 2 A usage error",
-                               " 3 A dry run found settings that the import would change."}) {
+                               " 3 A dry run found settings that the import would change; diff found settings that the import would change."}) {
         EXPECT_NE(page.find(status), std::string::npos) << status;
     }
 

@@ -83,18 +83,21 @@ TEST_F(Transactions, AnUpdateReplacesTheFileOnceAndOnlyWhenSomethingChanged) {
     }
 }
 
-TEST_F(Transactions, ASnapshotIsNeverWrittenAndCreatesNothing) {
+TEST_F(Transactions, ASnapshotOrScratchIsNeverWrittenAndCreatesNothing) {
     const auto place = directory / "not" / "yet";
     ::setenv("CLOUDSCAN_REGISTRY", (place / "registry.txt").c_str(), 1);
-    ASSERT_EQ(registry_begin_transaction(registry_transaction_snapshot), 0);
-    {
-        key_guard key{created(u"software\\a")};
-        ASSERT_EQ(set_number(key.key, u"x", 7), 0);
-        EXPECT_EQ(number_of(u"software\\a", u"x"), 7u);
+    for (const uint32_t kind : {registry_transaction_snapshot, registry_transaction_scratch}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(registry_begin_transaction(kind), 0);
+        {
+            key_guard key{created(u"software\\a")};
+            ASSERT_EQ(set_number(key.key, u"x", 7), 0);
+            EXPECT_EQ(number_of(u"software\\a", u"x"), 7u);
+        }
+        EXPECT_EQ(registry_commit_transaction(), 5);
+        EXPECT_FALSE(std::filesystem::exists(directory / "not"));
+        EXPECT_EQ(number_of(u"software\\a", u"x"), ~0u);
     }
-    EXPECT_EQ(registry_commit_transaction(), 5);
-    EXPECT_FALSE(std::filesystem::exists(directory / "not"));
-    EXPECT_EQ(number_of(u"software\\a", u"x"), ~0u);
 }
 
 TEST_F(Transactions, MisuseIsAStatus) {

@@ -20,15 +20,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/command_fixture.cmake)
 
 # expect_dry_run(TITLE STATUS TEXT [with-access KEY read|none] ARGUMENT...): the dry run exits
 # with STATUS and prints TEXT (on standard error when STATUS is 1), the product's key is as it
-# was and no scratch key is left.
+# was and no scratch key is left. expect_diff(...) does the same for diff.
+set(scratch_command import --dry-run)
+function(expect_diff)
+  set(scratch_command diff)
+  expect_dry_run(${ARGV})
+endfunction()
 function(expect_dry_run title expected_status text)
   product_key_values(before)
   if(ARGV3 STREQUAL "with-access")
     list(SUBLIST ARGN 0 3 access)
     list(SUBLIST ARGN 3 -1 arguments)
-    run_under_wine(${expected_status} ${FIXTURE} ${access} "Z:${COMMAND}" import --dry-run ${arguments})
+    run_under_wine(${expected_status} ${FIXTURE} ${access} "Z:${COMMAND}" ${scratch_command} ${arguments})
   else()
-    run_command(${expected_status} import --dry-run ${ARGN})
+    run_command(${expected_status} ${scratch_command} ${ARGN})
   endif()
   if(expected_status EQUAL 1)
     set(printed "${errors}")
@@ -68,6 +73,43 @@ expect_dry_run("a malformed document" 1 "import of ${malformed} failed: it is no
 expect_dry_run("a settings key this user may only read" 1
   "cloudscan-config: the import would fail: this user may not open the registry key ${settings_key_name} for reading and writing (access denied)"
   with-access "software\\Halvex\\Orvane\\OV_CLOUDSCAN" read ${complete})
+# diff asks for no write access: an account that may only read the settings key sees the drift.
+expect_diff("diff, a settings key this user may only read" 3 "\"changed\": true"
+  with-access "software\\Halvex\\Orvane\\OV_CLOUDSCAN" read --json ${complete})
+expect_diff("diff, in sync" 0 "Nothing would change" ${legacy})
+expect_diff("diff, a key beside it that this user may not read" 1
+  "cloudscan-config: cannot copy the registry key HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane for the diff (access denied)"
+  with-access "software\\Halvex\\Orvane\\OV_SCHEDULER" none ${complete})
+
+# "-" is standard input, a redirected file or a pipe, named <stdin>; export - writes the document
+# to standard output. No copy of it is left in this user's temporary folder.
+set(input_file ${EXAMPLES}/orvane-6.0.0.xml)
+expect_diff("diff of a redirected file" 3 "would change" -)
+set(piped_file ${EXAMPLES}/orvane-6.0.0.xml)
+expect_dry_run("a dry run of a pipe" 3 " would change (dry run" -)
+set(piped_file ${WORK_DIR}/malformed.xml)
+run_command(5 check -)
+if(NOT output MATCHES "^<stdin>:1:[0-9]+: error: ")
+  fail("check - did not name <stdin>:\n${output}")
+endif()
+set(piped_file ${EXAMPLES}/template.xml)
+run_command(0 export -)
+if(NOT output MATCHES "<cloudscan>.*</cloudscan>")
+  fail("export - did not write the exported document:\n${output}")
+endif()
+unset(piped_file)
+unset(input_file)
+file(GLOB temporary_folders LIST_DIRECTORIES true ${WORK_DIR}/wine-prefix/drive_c/users/*/Temp
+     ${WORK_DIR}/wine-prefix/drive_c/users/*/AppData/Local/Temp)
+if(NOT temporary_folders)
+  fail("no temporary folder in the Wine prefix to look into")
+endif()
+list(TRANSFORM temporary_folders APPEND /cloudscan-config-*)
+file(GLOB left_behind LIST_DIRECTORIES true ${temporary_folders})
+if(left_behind)
+  fail("standard input's copy was left behind: ${left_behind}")
+endif()
+
 expect_dry_run("a key beside it that this user may not read" 1
   "cloudscan-config: cannot copy the registry key HKEY_LOCAL_MACHINE\\software\\Halvex\\Orvane for the dry run (access denied)"
   with-access "software\\Halvex\\Orvane\\OV_SCHEDULER" none ${complete})

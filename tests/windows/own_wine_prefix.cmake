@@ -28,12 +28,19 @@ endfunction()
 
 # run_under_wine(STATUS PROGRAM ARGUMENT...): runs PROGRAM in `run_directory` (WORK_DIR when
 # unset) and fails the test unless it exits with STATUS; `output` and `errors` are set in the
-# caller with plain newlines.
+# caller with plain newlines. Standard input is the file `input_file` when the caller sets it, or
+# a pipe from `cat` of `piped_file`.
 function(run_under_wine expected_status)
   if(NOT DEFINED run_directory)
     set(run_directory ${WORK_DIR})
   endif()
-  execute_process(COMMAND ${WINE} ${ARGN} WORKING_DIRECTORY ${run_directory}
+  set(feeding)
+  if(DEFINED piped_file)
+    set(feeding COMMAND cat ${piped_file})
+  elseif(DEFINED input_file)
+    set(feeding INPUT_FILE ${input_file})
+  endif()
+  execute_process(${feeding} COMMAND ${WINE} ${ARGN} WORKING_DIRECTORY ${run_directory}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   string(REPLACE "\r\n" "\n" output "${output}")
   string(REPLACE "\r\n" "\n" errors "${errors}")

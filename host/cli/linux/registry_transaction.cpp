@@ -110,8 +110,10 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
     }
     const registry_wait wait{static_cast<int64_t>(wait_seconds) * 1000, tell_waiting, &wait_seconds};
     registry_problem why{};
-    const int32_t status = registry_begin_transaction_waiting(
-        what == kind::update ? registry_transaction_update : registry_transaction_snapshot, &wait, &why);
+    const uint32_t stand_in_kind = what == kind::update ? registry_transaction_update
+                                   : what == kind::diff ? registry_transaction_scratch
+                                                        : registry_transaction_snapshot;
+    const int32_t status = registry_begin_transaction_waiting(stand_in_kind, &wait, &why);
     if (status != platform::status::success) {
         error = "cannot use the registry file " + shown(file) + ": " + words_for(status, why, file);
         return nullptr;

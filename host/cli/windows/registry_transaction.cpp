@@ -4,7 +4,8 @@
 // for this process onto a volatile key below HKEY_CURRENT_USER that holds the copy, so what they
 // write, naming HKEY_LOCAL_MACHINE, lands there. Only commit() writes the values they changed to
 // the real key, in one registry transaction where the system has them. A dry run works on a copy
-// of the whole product's key the same way, without the mutex, and is never stored.
+// of the whole product's key the same way, without the mutex, and is never stored; so does a diff,
+// which needs no more than to read the product's key and to write below HKEY_CURRENT_USER.
 #include <windows.h>
 
 #include <algorithm>
@@ -159,15 +160,16 @@ public:
                        // beside it that this user may not read does not stop the import
     };
 
-    static std::unique_ptr<scratch_local_machine> make(copied what, std::string& error) {
+    // `purpose` ("dry run", "diff", "import") names the key and the messages.
+    static std::unique_ptr<scratch_local_machine> make(copied what, const wchar_t* purpose,
+                                                       std::string& error) {
         std::unique_ptr<scratch_local_machine> scratch(new scratch_local_machine);
-        const wchar_t* purpose = what == copied::product_key ? L"dry run" : L"import";
         if (const LSTATUS status = scratch->create_root(purpose); status != ERROR_SUCCESS) {
             error = "cannot create a scratch registry key for the " + narrow(purpose) +
                     " below HKEY_CURRENT_USER\\Software (" + status_words(status) + ")";
             return nullptr;
         }
-        if (std::optional<std::string> problem = scratch->copy(what)) {
+        if (std::optional<std::string> problem = scratch->copy(what, purpose)) {
             error = *problem;
             return nullptr;
         }
@@ -229,7 +231,7 @@ private:
         }
     }
 
-    std::optional<std::string> copy(copied what) {
+    std::optional<std::string> copy(copied what, const wchar_t* purpose) {
         opened_key product;
         LSTATUS status = RegCreateKeyExW(root_.get(), product_key, 0, nullptr, REG_OPTION_VOLATILE,
                                          KEY_ALL_ACCESS, nullptr, product.out(), nullptr);
@@ -257,8 +259,7 @@ private:
             return "cannot copy the registry key " +
                    (whole_product ? local_machine_name + "\\" + narrow(product_key)
                                   : settings_key_name) +
-                   (whole_product ? " for the dry run (" : " for the import (") +
-                   status_words(status) + ")";
+                   " for the " + narrow(purpose) + " (" + status_words(status) + ")";
         }
         status = read_values(settings_.get(), copied_settings_);
         if (status != ERROR_SUCCESS) {
@@ -300,9 +301,11 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
         return nullptr;
     }
     if (what == kind::read) return std::unique_ptr<registry_transaction>(new registry_transaction);
-    if (std::optional<std::string> refusal = import_refusal()) {
-        error = (what == kind::dry_run ? "the import would fail: " : "cannot import: ") + *refusal;
-        return nullptr;
+    if (what != kind::diff) {
+        if (std::optional<std::string> refusal = import_refusal()) {
+            error = (what == kind::dry_run ? "the import would fail: " : "cannot import: ") + *refusal;
+            return nullptr;
+        }
     }
     auto started = std::make_unique<windows_transaction>();
     if (what == kind::update) {
@@ -310,9 +313,9 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
         if (!started->lock) return nullptr;
     }
     started->scratch = scratch_local_machine::make(
-        what == kind::dry_run ? scratch_local_machine::copied::product_key
-                              : scratch_local_machine::copied::settings_key,
-        error);
+        what == kind::update ? scratch_local_machine::copied::settings_key
+                             : scratch_local_machine::copied::product_key,
+        what == kind::diff ? L"diff" : what == kind::dry_run ? L"dry run" : L"import", error);
     if (!started->scratch) return nullptr;
     active = std::move(started);
     return std::unique_ptr<registry_transaction>(new registry_transaction);

@@ -230,8 +230,13 @@ void hand_over(const problem& why, registry_problem& out) {
 extern "C" int32_t registry_begin_transaction_waiting(uint32_t kind, const registry_wait* wait,
                                                       registry_problem* problem) {
     return without_exceptions([&]() -> int32_t {
-        if (kind != registry_transaction_update && kind != registry_transaction_snapshot)
-            return platform::status::invalid_parameter;
+        transaction_kind chosen = transaction_kind::update;
+        switch (kind) {
+        case registry_transaction_update: chosen = transaction_kind::update; break;
+        case registry_transaction_snapshot: chosen = transaction_kind::snapshot; break;
+        case registry_transaction_scratch: chosen = transaction_kind::scratch; break;
+        default: return platform::status::invalid_parameter;
+        }
         lock_wait policy;
         if (wait != nullptr) {
             policy.limit_milliseconds = wait->limit_milliseconds;
@@ -239,9 +244,7 @@ extern "C" int32_t registry_begin_transaction_waiting(uint32_t kind, const regis
                 policy.waiting = [wait](pid_t holder) { wait->waiting(wait->context, holder); };
         }
         registry::problem why;
-        const int32_t status = begin_transaction(
-            kind == registry_transaction_update ? transaction_kind::update : transaction_kind::snapshot,
-            policy, why);
+        const int32_t status = begin_transaction(chosen, policy, why);
         if (problem != nullptr) {
             *problem = registry_problem{};
             if (status != platform::status::success) hand_over(why, *problem);

@@ -24,6 +24,9 @@ REGISTRY_API int32_t RegCloseKey(HKEY key);
 // The kinds of transaction.
 constexpr uint32_t registry_transaction_update = 0;    // locked against other writers, committed
 constexpr uint32_t registry_transaction_snapshot = 1;  // unlocked and never written (a dry run)
+// Unlocked and never written, and every change lands in memory even when this process may not
+// write the file (a diff by an account that may only read it).
+constexpr uint32_t registry_transaction_scratch = 2;
 
 // Begins this process's one transaction: the registry file is read once (an update also waits
 // for the exclusive lock every writer of the file takes, when this process may write the file),

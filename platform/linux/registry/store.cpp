@@ -108,7 +108,8 @@ int32_t begin_transaction(transaction_kind kind, const lock_wait& wait, problem&
         if (const int32_t status =
                 located_file::locate(path, located_file::purpose::read, transaction->file, why))
             return status;
-        transaction->writable = transaction->file.may_write();
+        transaction->writable =
+            kind == transaction_kind::scratch || transaction->file.may_write();
     }
     bool exists = false;
     file_identity version;
@@ -123,7 +124,7 @@ int32_t commit_transaction() {
     std::lock_guard<std::mutex> hold(process.guard);
     if (!process.transaction) return platform::status::invalid_parameter;
     const std::unique_ptr<open_transaction> transaction = std::move(process.transaction);
-    if (transaction->kind == transaction_kind::snapshot) return platform::status::access_denied;
+    if (transaction->kind != transaction_kind::update) return platform::status::access_denied;
     if (!transaction->changed) return platform::status::success;
     // Without the lock every change was refused; this only guards that rule.
     if (!transaction->lock) return platform::status::access_denied;

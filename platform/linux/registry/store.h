@@ -14,6 +14,8 @@ namespace registry {
 enum class transaction_kind {
     update,    // the writer lock held from begin to end; commit writes the file once
     snapshot,  // no lock and never written: a dry run's
+    scratch,   // as a snapshot, but every change lands in memory even when this process may not
+               // write the file: a diff's, for an account that may only read it
 };
 
 // Begins this process's transaction on the registry file: one opening and one read of the file
@@ -23,7 +25,7 @@ enum class transaction_kind {
 // (timeout) with `why`; busy when one is open already.
 int32_t begin_transaction(transaction_kind kind, const lock_wait& wait, problem& why);
 // Ends the open transaction. An update that changed something replaces the file once; one that
-// changed nothing writes nothing. A snapshot is never written (access_denied). Whatever
+// changed nothing writes nothing. A snapshot or a scratch one is never written (access_denied). Whatever
 // the status, the transaction is over and the lock released; on a failure the file is as it was.
 // invalid_parameter when none is open.
 int32_t commit_transaction();

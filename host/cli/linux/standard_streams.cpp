@@ -1,0 +1,207 @@
+// Standard input as a file of the command's own: a new directory of mode 0700 below $TMPDIR (else
+// $XDG_RUNTIME_DIR, else /tmp), made and worked on through descriptors, holding one file of mode
+// 0600. Whatever the module leaves in the directory goes with it, on every way out the process
+// has: the destructor, and the signals that end a command by default.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "host/cli/standard_streams.h"
+#include "platform/linux/descriptor.h"
+#include "text/quoted_text.h"
+
+namespace cli {
+namespace {
+
+constexpr char copy_name[] = "stdin.xml";
+constexpr char standard_input_name[] = "<stdin>";
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+// What a signal handler needs to remove the copy: only descriptors and a name, set before the
+// handlers are and cleared before the descriptors close.
+struct removal_for_signals {
+    volatile sig_atomic_t armed = 0;
+    int parent = -1;
+    int directory = -1;
+    char directory_name[64] = {};
+};
+removal_for_signals on_signal;
+
+void remove_and_end(int signal_number) {
+    if (on_signal.armed) {
+        ::unlinkat(on_signal.directory, copy_name, 0);
+        ::unlinkat(on_signal.parent, on_signal.directory_name, AT_REMOVEDIR);
+    }
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies what `from` holds to its end into `to`, a block at a time; the errno of the read (with
+// `reading` set) or of the write that failed, else 0.
+int copy_stream(int from, int to, bool& reading) {
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return 0;
+        reading = n < 0;
+        if (n < 0) return errno;
+        if (!write_all(to, block, static_cast<std::size_t>(n))) return errno != 0 ? errno : EIO;
+    }
+}
+
+std::string temporary_parent() {
+    for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "/tmp";
+}
+
+}  // namespace
+
+struct command_document::private_copy {
+    platform::descriptor parent;
+    platform::descriptor directory;
+    std::string directory_name;
+    struct sigaction before[std::size(ending_signals)] = {};
+    bool handled[std::size(ending_signals)] = {};
+
+    ~private_copy() {
+        on_signal.armed = 0;
+        for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+            if (handled[i]) ::sigaction(ending_signals[i], &before[i], nullptr);
+        if (!directory.valid()) return;
+        // The export may leave its own temporary beside the copy; the directory is this
+        // command's alone, so everything in it goes.
+        if (DIR* listing = ::fdopendir(::dup(directory.get()))) {
+            while (const dirent* entry = ::readdir(listing)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlinkat(directory.get(), entry->d_name, 0);
+            }
+            ::closedir(listing);
+        }
+        ::unlinkat(parent.get(), directory_name.c_str(), AT_REMOVEDIR);
+    }
+
+    // The signals that end the process by default remove the copy first; one the command was
+    // started with ignored stays ignored.
+    void arm() {
+        on_signal.parent = parent.get();
+        on_signal.directory = directory.get();
+        std::snprintf(on_signal.directory_name, sizeof on_signal.directory_name, "%s",
+                      directory_name.c_str());
+        on_signal.armed = 1;
+        for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+            if (::sigaction(ending_signals[i], nullptr, &before[i]) != 0 || before[i].sa_handler != SIG_DFL)
+                continue;
+            struct sigaction removing {};
+            removing.sa_handler = remove_and_end;
+            sigemptyset(&removing.sa_mask);
+            handled[i] = ::sigaction(ending_signals[i], &removing, nullptr) == 0;
+        }
+    }
+};
+
+std::unique_ptr<command_document> command_document::open(const std::string& operand, std::string& error) {
+    std::unique_ptr<command_document> document(new command_document);
+    if (operand != standard_stream_operand) {
+        document->path_ = document->name_ = operand;
+        return document;
+    }
+    if (::isatty(STDIN_FILENO)) {
+        error = "standard input is a terminal; pipe or redirect the document into it";
+        return nullptr;
+    }
+    const std::string parent_path = temporary_parent();
+    const std::string cannot = "cannot keep standard input in a file of its own in " +
+                               safe_text::quoted_text(parent_path, safe_text::quoting::bare) + ": ";
+    auto copy = std::make_unique<private_copy>();
+    copy->parent.reset(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copy->parent.valid()) {
+        error = cannot + reason(errno);
+        return nullptr;
+    }
+    // A name no one has yet: another process's directory is never used.
+    std::random_device random;
+    for (;;) {
+        const std::string name = "cloudscan-config-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        if (::mkdirat(copy->parent.get(), name.c_str(), 0700) == 0) {
+            copy->directory_name = name;
+            break;
+        }
+        if (errno != EEXIST) {
+            error = cannot + reason(errno);
+            return nullptr;
+        }
+    }
+    copy->directory.reset(::openat(copy->parent.get(), copy->directory_name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!copy->directory.valid()) {
+        error = cannot + reason(errno);
+        ::unlinkat(copy->parent.get(), copy->directory_name.c_str(), AT_REMOVEDIR);
+        return nullptr;
+    }
+    copy->arm();
+    const platform::descriptor file(::openat(copy->directory.get(), copy_name,
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) {
+        error = cannot + reason(errno);
+        return nullptr;
+    }
+    bool reading = false;
+    if (const int failed = copy_stream(STDIN_FILENO, file.get(), reading)) {
+        error = reading ? "cannot read standard input (" + reason(failed) + ")" : cannot + reason(failed);
+        return nullptr;
+    }
+    document->path_ = parent_path + "/" + copy->directory_name + "/" + copy_name;
+    document->name_ = standard_input_name;
+    document->copy_ = std::move(copy);
+    return document;
+}
+
+command_document::~command_document() = default;
+
+bool command_document::write_to_standard_output(std::string& error) const {
+    const platform::descriptor file(
+        ::openat(copy_->directory.get(), copy_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid()) {
+        error = "cannot read the exported document back (" + reason(errno) + ")";
+        return false;
+    }
+    std::cout.flush();
+    bool reading = false;
+    if (const int failed = copy_stream(file.get(), STDOUT_FILENO, reading)) {
+        error = reading ? "cannot read the exported document back (" + reason(failed) + ")"
+                        : "cannot write the exported document to standard output (" + reason(failed) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cli

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
+#include "host/cli/check_report.h"
 #include "host/cli/document_check.h"
 #include "host/cli/registry_file.h"
 #include "host/cli/settings_snapshot.h"
+#include "host/cli/utf16.h"
 #include "import/import_driver.h"
 #include "settings/log_handle.h"
 
@@ -25,33 +27,44 @@ const cli::setting* named(const cli::settings_snapshot& settings, const char* pa
     return found != settings.end() ? &*found : nullptr;
 }
 
-std::string described(const cli::finding& f) { return std::string(f.rule) + ": " + f.message; }
+std::string described(const cli::finding_list& findings, const cli::finding_list::entry& f) {
+    return std::string(findings.rule(f)) + ": " + cli::finding_message(f);
+}
 
 // What the finding says the import makes of its setting, against what the import stored. A
 // dropped item (no "after") says nothing of the list it is missing from.
-void require_stored(const cli::finding& f, const cli::setting& stored) {
-    using shape = cli::finding_value::kind;
-    const cli::finding_value& after = *f.after;
+void require_stored(const cli::finding_list& findings, const cli::finding_list::entry& f,
+                    const cli::setting& stored) {
+    using shape = cli::finding_list::value::kind;
+    const cli::finding_list::value after = f.after();
+    std::string scratch;
     switch (after.shape()) {
+    case shape::absent:
     case shape::none:
         return;
     case shape::number:
         require(stored.shape == cli::setting::kind::number && stored.number == after.number(),
-                "check's number is the one the import stores", described(f));
+                "check's number is the one the import stores", described(findings, f));
         return;
     case shape::text:  // a kept path: one item of the stored list
-        require(std::find(stored.items.begin(), stored.items.end(), after.text()) != stored.items.end(),
-                "check's kept path is in the list the import stores", described(f));
+    case shape::extension:
+        require(std::any_of(stored.items.begin(), stored.items.end(),
+                            [&](std::u16string_view item) { return cli::to_utf8(item) == f.text_of(after, scratch); }),
+                "check's kept path is in the list the import stores", described(findings, f));
         return;
     case shape::list:
         if (stored.shape == cli::setting::kind::sources) {
             const std::vector<std::string>& names = after.items();
-            require(names.size() == 2 &&
-                        std::find(stored.sources.begin(), stored.sources.end(),
-                                  cli::trusted_source{names[0], names[1]}) != stored.sources.end(),
-                    "check's kept trusted source is among those the import stores", described(f));
+            require(names.size() == 2 && std::any_of(stored.sources.begin(), stored.sources.end(),
+                                                     [&](const cli::trusted_source& source) {
+                                                         return cli::to_utf8(source.display_name) == names[0] &&
+                                                                cli::to_utf8(source.common_name) == names[1];
+                                                     }),
+                    "check's kept trusted source is among those the import stores", described(findings, f));
         } else {
-            require(after.items() == stored.items, "check's list is the one the import stores", described(f));
+            std::vector<std::string> items;
+            for (std::u16string_view item : stored.items) items.push_back(cli::to_utf8(item));
+            require(after.items() == items, "check's list is the one the import stores", described(findings, f));
         }
         return;
     }
@@ -76,16 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int status = import_from_config_file(wide_path.c_str());
     close_module_log();
 
-    const bool refused = std::any_of(findings.begin(), findings.end(),
-                                     [](const cli::finding& f) { return f.level == cli::severity::error; });
+    const bool refused = std::any_of(findings.begin(), findings.end(), [](const cli::finding_list::entry& f) {
+        return f.level == cli::severity::error;
+    });
     require(refused == (status != 0), "check finds an error exactly when the import fails");
     const std::optional<cli::settings_snapshot> stored = cli::current_settings();
     require(stored.has_value(), "korvel reads the settings the import stored");
-    for (const cli::finding& f : findings) {
-        if (f.setting == nullptr || !f.after) continue;
-        const cli::setting* setting = named(*stored, f.setting);
-        require(setting != nullptr, "check names a setting the import has", described(f));
-        require_stored(f, *setting);
+    for (const cli::finding_list::entry& f : findings) {
+        const char* setting_name = findings.setting(f);
+        if (setting_name == nullptr || f.after().shape() == cli::finding_list::value::kind::absent) continue;
+        const cli::setting* setting = named(*stored, setting_name);
+        require(setting != nullptr, "check names a setting the import has", described(findings, f));
+        require_stored(findings, f, *setting);
     }
     return 0;
 }

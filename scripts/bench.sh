@@ -9,8 +9,9 @@
 # program built for Windows then runs under Wine for the Wine table.
 # Arguments go to the benchmark program (--sizes 1000,10000 --rounds N
 # --only sizes|small|scan|shapes|fresh --fresh-sizes 100000,1000000); --commands-only runs only the
-# whole-command rows, --reports-only only the rows of check and the JSON report, --no-commands
-# leaves both out; --wine-only runs only the Wine table, --no-wine leaves it out.
+# whole-command rows, --reports-only only the rows of check and the JSON report and of check beside
+# the dry run, --no-commands leaves both out; --wine-only runs only the Wine table, --no-wine
+# leaves it out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -145,5 +146,25 @@ report_table() {
   done
 }
 
+# check beside the dry run of the same document, which also reads it as the check does and then
+# hands it to the module: each in a fresh process, alternating, five rounds.
+check_table() {
+  echo
+  echo "### check beside import --dry-run"
+  echo
+  echo "Both in fresh processes, in alternating rounds (five), against an empty registry: medians, and"
+  echo "the per-round ratios of check to the dry run, with their spread."
+  echo
+  echo "| document | check s | check peak MiB | dry run s | dry run peak MiB | time ratio | peak ratio |"
+  echo "|---|---:|---:|---:|---:|---|---|"
+  for document in indented-100000 compact-100000 indented-1000000 compact-1000000; do
+    file="$scratch/$document.xml"
+    "$build/bin/module_bench" --write "$document" "$file"
+    cli="$build/bin/cloudscan-config --registry $scratch/$document-empty.registry"
+    echo "| $document | $("$build/bin/command_rounds" 5 "$cli import --dry-run $file" "$cli check $file") |"
+    rm -f "$file"
+  done
+}
+
 if $command_rows; then command_table; fi
-if $report_rows; then report_table; fi
+if $report_rows; then report_table; check_table; fi

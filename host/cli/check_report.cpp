@@ -1,7 +1,11 @@
 #include "host/cli/check_report.h"
 
+#include <optional>
+#include <string_view>
+
 #include "host/cli/exit_status.h"
 #include "host/cli/json_text.h"
+#include "host/cli/node_place.h"
 #include "text/quoted_text.h"
 
 namespace cli {
@@ -16,7 +20,7 @@ struct severity_counts {
 
 severity_counts count(const finding_list& findings) {
     severity_counts n;
-    for (const finding& f : findings) {
+    for (const finding_list::entry& f : findings) {
         switch (f.level) {
         case severity::error: ++n.errors; break;
         case severity::warning: ++n.warnings; break;
@@ -30,47 +34,93 @@ std::string counted(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-std::string json_value(const finding_value& value) {
-    switch (value.shape()) {
-    case finding_value::kind::none: return "null";
-    case finding_value::kind::number: return std::to_string(value.number());
-    case finding_value::kind::text: return json_string(value.text());
-    case finding_value::kind::list: return json_array(value.items(), json_string);
+using value = finding_list::value;
+
+void append_json_value(std::string& out, const finding_list::entry& f, const value& v, std::string& scratch) {
+    switch (v.shape()) {
+    case value::kind::absent:
+    case value::kind::none: out += "null"; return;
+    case value::kind::number: out += std::to_string(v.number()); return;
+    case value::kind::text:
+    case value::kind::extension: append_json_string(out, f.text_of(v, scratch)); return;
+    case value::kind::list: out += json_array(v.items(), json_string); return;
     }
-    return "null";
 }
 
-std::string json_optional_string(const std::string& text) { return text.empty() ? "null" : json_string(text); }
-std::string json_optional_string(const char* text) { return text != nullptr ? json_string(text) : "null"; }
+void append_optional_string(std::string& out, std::string_view text) {
+    if (text.empty())
+        out += "null";
+    else
+        append_json_string(out, text);
+}
 
-std::string number_or_null(int place) { return place > 0 ? std::to_string(place) : "null"; }
+void append_number_or_null(std::string& out, int place) {
+    if (place > 0)
+        out += std::to_string(place);
+    else
+        out += "null";
+}
+
+// The message with its marks replaced by the texts they stand for.
+void append_message(std::string& out, const finding_list::entry& f) {
+    const std::string_view message = f.message.view();
+    std::string scratch;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        const char c = message[at];
+        if (c != text_mark && c != stored_mark) continue;
+        out.append(message.substr(from, at - from));
+        out += safe_text::quoted_excerpt(f.text_of(c == text_mark ? f.text() : f.after(), scratch));
+        from = at + 1;
+    }
+    out.append(message.substr(from));
+}
 
 // One finding as an object on lines of its own, each indented by `indent`, put after `out`;
-// `file` is already JSON.
-void append_finding(std::string& out, const std::string& file, const finding& f, const std::string& indent) {
-    const auto field = [&](const char* name, const std::string& value) {
+// `file` is already JSON. `element_path` is the finding's, empty for none.
+void append_finding(std::string& out, const std::string& file, const finding_list& findings,
+                    const finding_list::entry& f, std::string_view element_path, const std::string& indent,
+                    std::string& message) {
+    std::string scratch;
+    const auto field = [&](const char* name) {
         out += ",\n";
         out += indent;
         out += "  \"";
         out += name;
         out += "\": ";
-        out += value;
     };
     out += indent;
     out += "{\n";
     out += indent;
     out += "  \"file\": ";
     out += file;
-    field("line", number_or_null(f.line));
-    field("column", number_or_null(f.column));
-    field("severity", json_string(severity_word(f.level)));
-    field("rule", json_string(f.rule));
-    field("element", json_optional_string(f.element_path));
-    field("setting", json_optional_string(f.setting));
-    field("message", json_string(f.message));
-    if (f.text) field("text", json_value(*f.text));
-    if (f.before) field("before", json_value(*f.before));
-    if (f.after) field("after", json_value(*f.after));
+    field("line");
+    append_number_or_null(out, f.line);
+    field("column");
+    append_number_or_null(out, f.column);
+    field("severity");
+    append_json_string(out, severity_word(f.level));
+    field("rule");
+    append_json_string(out, findings.rule(f));
+    field("element");
+    append_optional_string(out, element_path);
+    field("setting");
+    if (const char* setting = findings.setting(f))
+        append_json_string(out, setting);
+    else
+        out += "null";
+    message.clear();
+    append_message(message, f);
+    field("message");
+    append_json_string(out, message);
+    const auto value_field = [&](const char* name, const value& v) {
+        if (v.shape() == value::kind::absent) return;
+        field(name);
+        append_json_value(out, f, v, scratch);
+    };
+    value_field("text", f.text());
+    value_field("before", f.before());
+    value_field("after", f.after());
     out += "\n";
     out += indent;
     out += "}";
@@ -94,7 +144,7 @@ void write_finding_lines(std::ostream& out, const std::string& file, const findi
                          severity lowest) {
     // Each line is put together first and written in one piece: a document can give millions.
     std::string line;
-    for (const finding& f : findings) {
+    for (const finding_list::entry& f : findings) {
         if (f.level < lowest) continue;
         line = file;
         line += ':';
@@ -102,9 +152,9 @@ void write_finding_lines(std::ostream& out, const std::string& file, const findi
         line += ' ';
         line += severity_word(f.level);
         line += ": ";
-        line += f.message;
+        append_message(line, f);
         line += " [";
-        line += f.rule;
+        line += findings.rule(f);
         line += "]\n";
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
@@ -133,10 +183,18 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
     const std::string quoted_file = json_string(file);
     const std::string inner(indent + 2, ' ');
     // Each finding is put together first and written in one piece: a document can give millions.
+    // The paths come from the document while the list keeps it, else from what was named.
+    std::optional<element_namer> namer;
+    if (findings.document() != nullptr) namer.emplace();
     std::string text;
+    std::string message;
+    std::string path_text;
     for (std::size_t i = 0; i < findings.size(); ++i) {
+        const finding_list::entry& f = findings[i];
+        const std::string_view path =
+            namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i, path_text);
         text = i == 0 ? "[\n" : ",\n";
-        append_finding(text, quoted_file, findings[i], inner);
+        append_finding(text, quoted_file, findings, f, path, inner, message);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     out << "\n" << std::string(indent, ' ') << "]";
@@ -166,6 +224,12 @@ void print_import_findings(std::ostream& out, const std::string& path, const std
         << "; 'cloudscan-config check " << safe_text::quoted_text(operand, safe_text::quoting::bare) << "' lists " << (n.errors + n.warnings == 1 ? "it" : "them");
     if (n.notes > 0) out << " with " << counted(n.notes, "note");
     out << "\n";
+}
+
+std::string finding_message(const finding_list::entry& f) {
+    std::string message;
+    append_message(message, f);
+    return message;
 }
 
 int check_status(const finding_list& findings) {

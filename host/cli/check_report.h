@@ -29,6 +29,9 @@ void print_check_json(std::ostream& out, const std::string& file, const finding_
 void write_findings_json(std::ostream& out, const std::string& file, const finding_list& findings,
                          std::size_t indent);
 
+// The finding's message as it is printed.
+std::string finding_message(const finding_list::entry& f);
+
 // check_errors when there is an error, else check_warnings when there is a warning, else success.
 int check_status(const finding_list& findings);
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -73,15 +74,15 @@ void in_document_order(finding_list& findings) {
     std::sort(order.begin(), order.end());
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (order[start].found == start) continue;
-        finding held = std::move(findings[start]);
+        const finding_list::entry held = findings[start];
         std::size_t at = start;
         while (order[at].found != start) {
             const std::size_t next = order[at].found;
-            findings[at] = std::move(findings[next]);
+            findings[at] = findings[next];
             order[at].found = at;
             at = next;
         }
-        findings[at] = std::move(held);
+        findings[at] = held;
         order[at].found = at;
     }
 }
@@ -90,7 +91,8 @@ void in_document_order(finding_list& findings) {
 
 finding_list check_document(const std::string& file, element_paths paths) {
     finding_list findings;
-    TiXmlDocument document;
+    auto loaded = std::make_unique<TiXmlDocument>();
+    TiXmlDocument& document = *loaded;
     if (!load(file, document, findings)) return findings;
 
     // A fresh module remembers no version, as in a command's own import.
@@ -104,8 +106,9 @@ finding_list check_document(const std::string& file, element_paths paths) {
         read_cloudscan_section(*location.section, stored.get(), &explainer);
         explainer.section_read(*location.section, stored.get());
     }
-    if (paths == element_paths::named) name_elements(findings);
     in_document_order(findings);
+    if (paths == element_paths::named) name_elements(findings);
+    if (paths == element_paths::named_when_printed) findings.keep_document(std::move(loaded));
     return findings;
 }
 

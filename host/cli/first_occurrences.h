@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,7 @@ private:
     };
     void grow();
 
-    std::vector<entry> entries_;
+    std::deque<entry> entries_;  // grows without copying what it holds
     std::vector<slot> slots_;  // a power of two of them
 };
 

@@ -1,6 +1,7 @@
 #include "host/cli/json_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "host/cli/utf16.h"
@@ -12,48 +13,66 @@ namespace {
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::size_t piece_size = 1 << 16;
 
+// Neither a control nor part of a longer character: copied as it is, the quote and the
+// backslash after a backslash.
+bool is_printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
+    // Put together in a small buffer first: most of a text is printable ASCII, a byte at a time.
+    char buffer[256];
+    std::size_t used = 0;
+    const auto put = [&](std::string_view piece) {
+        if (used + piece.size() > sizeof buffer) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        if (piece.size() > sizeof buffer) {
+            out.append(piece);
+            return;
+        }
+        std::memcpy(buffer + used, piece.data(), piece.size());
+        used += piece.size();
+    };
+    buffer[used++] = '"';
     std::string_view rest = text;
     while (!rest.empty()) {
-        // Printable ASCII but the two escaped stands for itself, a run at a time.
-        std::size_t plain = 0;
-        while (plain < rest.size() && rest[plain] >= 0x20 && rest[plain] < 0x7F && rest[plain] != '"' &&
-               rest[plain] != '\\')
-            ++plain;
-        if (plain > 0) {
-            out.append(rest.substr(0, plain));
-            rest.remove_prefix(plain);
+        const char b = rest[0];
+        if (is_printable_ascii(b)) {
+            if (used + 2 > sizeof buffer) {
+                out.append(buffer, used);
+                used = 0;
+            }
+            if (b == '"' || b == '\\') buffer[used++] = '\\';
+            buffer[used++] = b;
+            rest.remove_prefix(1);
             continue;
         }
         const safe_text::utf8_character c = safe_text::first_character(rest);
         if (!c.valid) {
-            out += replacement_character;
-        } else if (c.code == '"' || c.code == '\\') {
-            out += '\\';
-            out += rest[0];
+            put(replacement_character);
         } else if (safe_text::is_control_character(c.code)) {
             switch (c.code) {
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\b': put("\\b"); break;
+            case '\f': put("\\f"); break;
+            case '\n': put("\\n"); break;
+            case '\r': put("\\r"); break;
+            case '\t': put("\\t"); break;
             default: {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.code));
-                out += escape;
+                put(escape);
             }
             }
         } else {
-            out.append(rest.substr(0, c.length));
+            put(rest.substr(0, c.length));
         }
         rest.remove_prefix(c.length);
     }
-    out += '"';
+    put("\"");
+    out.append(buffer, used);
 }
-
-}  // namespace
 
 std::string json_string(std::string_view text) {
     std::string out;

@@ -12,6 +12,8 @@ namespace cli {
 // escapes (controls, C1 and bidirectional controls) as \uNNNN; each byte that is not part of
 // well-formed UTF-8 becomes U+FFFD, so the string is valid UTF-8 whatever `text` holds.
 std::string json_string(std::string_view text);
+// The same, put after `out`.
+void append_json_string(std::string& out, std::string_view text);
 
 // The items as a JSON array on one line, each written by `write`.
 template <typename Item, typename Write>

@@ -244,7 +244,8 @@ int check_file(const cli::command_line& line, const cli::command_document& docum
                     "korvel cannot read the current settings, which the import starts from", line.json);
     }
     const cli::finding_list findings =
-        cli::check_document(document.path(), line.json ? cli::element_paths::named : cli::element_paths::left_out);
+        cli::check_document(document.path(),
+                            line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
     if (line.json)
         cli::print_check_json(std::cout, document.name(), findings);
     else

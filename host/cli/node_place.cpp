@@ -2,60 +2,100 @@
 
 #include <tinyxml.h>
 
-#include <deque>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace cli {
-namespace {
 
-// An element's place among its parent's element children of the same name (1-based) and how
-// many there are, counted once per parent.
-class namesake_places {
-public:
-    std::pair<int, int> of(const TiXmlElement& element) {
-        const TiXmlNode* parent = element.Parent();
-        if (parent == nullptr) return {1, 1};
-        if (counted_.insert(parent).second) count(*parent);
-        const place& p = places_.at(&element);
-        return {p.index, *p.total};
-    }
-
-private:
-    struct place {
-        int index;
-        const int* total;  // shared by the namesakes, in totals_
-    };
-    void count(const TiXmlNode& parent) {
-        std::unordered_map<std::string, int*> totals;
-        for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement()) {
-            int*& total = totals[child->Value()];
-            if (total == nullptr) total = &totals_.emplace_back(0);
-            places_[child] = {++*total, total};
-        }
-    }
-    std::unordered_set<const TiXmlNode*> counted_;
-    std::unordered_map<const TiXmlNode*, place> places_;
-    std::deque<int> totals_;  // stable addresses
+// What is known of one parent's element children: its own path, how many of each name it has,
+// and how far the last look went, with the count of each name up to there.
+struct element_namer::parent_state {
+    bool counted = false;
+    std::unordered_map<std::string_view, int> totals;
+    const TiXmlElement* at = nullptr;
+    std::unordered_map<std::string_view, int> seen;
+    bool has_path = false;
+    std::string path;  // for an element parent
 };
 
-std::string path_of(const TiXmlNode& node, namesake_places& places) {
-    const TiXmlNode* at = &node;
-    while (at != nullptr && at->ToElement() == nullptr) at = at->Parent();
-    std::string path;
-    for (; at != nullptr && at->ToElement() != nullptr; at = at->Parent()) {
-        std::string step = at->Value();
-        const auto [index, total] = places.of(*at->ToElement());
-        if (total > 1) step += "[" + std::to_string(index) + "]";
-        path = path.empty() ? step : step + "/" + path;
+element_namer::element_namer() = default;
+element_namer::~element_namer() = default;
+
+element_namer::parent_state& element_namer::state_of(const TiXmlNode& parent) {
+    parent_state& state = parents_[&parent];
+    if (!state.counted) {
+        state.counted = true;
+        for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            ++state.totals[child->Value()];
     }
+    return state;
+}
+
+std::pair<int, int> element_namer::place_among_namesakes(const TiXmlElement& element) {
+    const TiXmlNode* parent = element.Parent();
+    if (parent == nullptr) return {1, 1};
+    parent_state& state = state_of(*parent);
+    const std::string_view name = element.Value();
+    const int total = state.totals[name];
+    if (total <= 1) return {1, total};
+    // Onwards from the last look; from the first child when the element lies before it.
+    const auto walk_from = [&](const TiXmlElement* from) -> bool {
+        for (const TiXmlElement* child = from; child != nullptr; child = child->NextSiblingElement()) {
+            ++state.seen[child->Value()];
+            state.at = child;
+            if (child == &element) return true;
+        }
+        return false;
+    };
+    if (state.at != &element) {
+        if (state.at == nullptr || !walk_from(state.at->NextSiblingElement())) {
+            state.seen.clear();
+            state.at = nullptr;
+            walk_from(parent->FirstChildElement());
+        }
+    }
+    return {state.seen[name], total};
+}
+
+void element_namer::start_with_parent(const TiXmlElement& element, std::string& path) {
+    const TiXmlNode* parent = element.Parent();
+    if (parent == nullptr || parent->ToElement() == nullptr) return;
+    parent_state& state = state_of(*parent);
+    if (!state.has_path) {
+        state.path = element_path(*parent->ToElement());
+        state.has_path = true;
+    }
+    path += state.path;
+    path += '/';
+}
+
+std::string element_namer::element_path(const TiXmlElement& element) {
+    const auto [index, total] = place_among_namesakes(element);
+    std::string path;
+    start_with_parent(element, path);
+    path += element.Value();
+    if (total > 1) path += "[" + std::to_string(index) + "]";
     return path;
 }
 
-}  // namespace
+element_namer::element_place element_namer::place_of(const TiXmlNode& node) {
+    const TiXmlNode* at = &node;
+    while (at != nullptr && at->ToElement() == nullptr) at = at->Parent();
+    path_.clear();
+    if (at == nullptr) return {path_, 0};
+    const TiXmlElement& element = *at->ToElement();
+    const auto [index, total] = place_among_namesakes(element);
+    start_with_parent(element, path_);
+    path_ += element.Value();
+    return {path_, total > 1 ? index : 0};
+}
+
+std::string_view element_namer::path_of(const TiXmlNode& node) {
+    const element_place place = place_of(node);
+    if (place.index > 0) path_ += "[" + std::to_string(place.index) + "]";
+    return path_;
+}
 
 finding finding_at(const TiXmlNode& node, severity level, const char* rule, std::string message) {
     finding f;
@@ -73,9 +113,13 @@ std::string place_of(const TiXmlNode& node) {
 }
 
 void name_elements(finding_list& findings) {
-    namesake_places places;
-    for (finding& f : findings)
-        if (f.node != nullptr) f.element_path = path_of(*f.node, places);
+    element_namer namer;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const TiXmlNode* node = findings[i].node;
+        const element_namer::element_place place =
+            node != nullptr ? namer.place_of(*node) : element_namer::element_place{{}, 0};
+        findings.name(place.named, place.index);
+    }
 }
 
 std::string missing_text_reason(const TiXmlElement& element) {

@@ -263,7 +263,8 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         f.after = verdict == path_verdict::kept ? finding_value::of_text(stored_in_utf8()) : finding_value{};
         add(std::move(f));
     };
-    const auto shown = [&] { return safe_text::quoted_excerpt(text_in_utf8()); };
+    // The item's text and stored form are printed from the finding's own values.
+    const auto shown = [] { return std::string(1, text_mark); };
     const char* const dropped = ", so it is dropped";
     switch (verdict) {
     case path_verdict::kept:
@@ -305,7 +306,7 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
     }
     }
 
-    const auto kept_as = [&] { return safe_text::quoted_excerpt(stored_in_utf8()); };
+    const auto kept_as = [] { return std::string(1, stored_mark); };
     if (!text.empty() && text[0] == u'"') {
         const std::size_t closing = text.find(u'"', 1);
         const std::u16string_view tail = closing == std::u16string_view::npos ? std::u16string_view() : text.substr(closing + 1);

@@ -59,9 +59,11 @@ measured run(const std::vector<std::string>& command) {
     }
     int status = 0;
     rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child) throw std::runtime_error("cannot wait for " + command[0]);
+    if (::wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("cannot wait for " + command[0]);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) >= 126) throw std::runtime_error(command[0] + " did not run to its end");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) >= 126)
+        throw std::runtime_error(command[0] + " did not run to its end");
     return {elapsed.count(), usage.ru_maxrss / 1024.0};  // KiB on Linux
 }
 
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
             }
         }
         if (arguments.size() < 3)
-            throw std::invalid_argument("usage: command_rounds [--repeat N] [--milliseconds] ROUNDS FLOOR COMMAND...");
+            throw std::invalid_argument(
+                "usage: command_rounds [--repeat N] [--milliseconds] ROUNDS FLOOR COMMAND...");
         const int rounds = std::max(1, std::atoi(arguments[0].c_str()));
         std::vector<std::vector<std::string>> commands;  // the floor first
         for (std::size_t i = 1; i < arguments.size(); ++i) commands.push_back(words(arguments[i]));
@@ -128,10 +131,13 @@ int main(int argc, char** argv) {
         for (std::size_t k = 1; k < commands.size(); ++k) {
             const auto seconds = column([k](const auto& row) { return row[k].seconds; });
             const auto mib = column([k](const auto& row) { return row[k].peak_mib; });
-            const auto time_ratio = column([k](const auto& row) { return row[k].seconds / row[0].seconds; });
-            const auto peak_ratio = column([k](const auto& row) { return row[k].peak_mib / row[0].peak_mib; });
-            std::printf("%s | %.0f | %s | %.0f | %s | %s\n", time(seconds.median).c_str(), mib.median,
-                        time(floor_seconds).c_str(), floor_mib, bench_rounds::format(time_ratio, 2).c_str(),
+            const auto time_ratio =
+                column([k](const auto& row) { return row[k].seconds / row[0].seconds; });
+            const auto peak_ratio =
+                column([k](const auto& row) { return row[k].peak_mib / row[0].peak_mib; });
+            std::printf("%s | %.0f | %s | %.0f | %s | %s\n", time(seconds.median).c_str(),
+                        mib.median, time(floor_seconds).c_str(), floor_mib,
+                        bench_rounds::format(time_ratio, 2).c_str(),
                         bench_rounds::format(peak_ratio, 2).c_str());
         }
         return 0;

@@ -42,14 +42,18 @@ std::u16string wide(const std::string& path) { return std::u16string(path.begin(
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fresh_operation import|export|floor|load|load-save <document> [<settings>]\n");
+        std::fprintf(
+            stderr,
+            "usage: fresh_operation import|export|floor|load|load-save <document> [<settings>]\n");
         return 2;
     }
     const std::string name = argv[1];
     const std::string document = argv[2];
     const bool on_copy = name == "export" || name == "load-save";
     const std::string path = on_copy ? document + ".fresh-copy.xml" : document;
-    if (on_copy) std::filesystem::copy_file(document, path, std::filesystem::copy_options::overwrite_existing);
+    if (on_copy)
+        std::filesystem::copy_file(document, path,
+                                   std::filesystem::copy_options::overwrite_existing);
     std::optional<host_settings> settings;
     if (name == "export") {
         if (argc < 4) return 2;
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
         std::string text;
         TiXmlDocument parsed;
         parsed.SetTabSize(0);
-        done = read_text(path, text) && (parsed.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING), !parsed.Error());
+        done = read_text(path, text) &&
+               (parsed.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING), !parsed.Error());
     } else if (name == "load") {
         TiXmlDocument loaded(path.c_str());
         done = loaded.LoadFile();

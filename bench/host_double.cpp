@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "settings/korvel.h"
 #include "platform/heap.h"
+#include "settings/korvel.h"
 #include "tests/support/record_blocks.h"
 
 namespace bench_host {

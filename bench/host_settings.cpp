@@ -29,7 +29,8 @@ char16_t* heap_copy(const std::u16string& body) {
 template <typename Item>
 void write_items(std::ofstream& out, const Item* items, std::uint64_t count) {
     out.write(reinterpret_cast<const char*>(&count), sizeof count);
-    out.write(reinterpret_cast<const char*>(items), static_cast<std::streamsize>(count * sizeof(Item)));
+    out.write(reinterpret_cast<const char*>(items),
+              static_cast<std::streamsize>(count * sizeof(Item)));
 }
 
 template <typename Container>
@@ -37,7 +38,8 @@ void read_items(std::ifstream& in, Container& items) {
     std::uint64_t count = 0;
     in.read(reinterpret_cast<char*>(&count), sizeof count);
     items.resize(count);
-    in.read(reinterpret_cast<char*>(items.data()), static_cast<std::streamsize>(count * sizeof items[0]));
+    in.read(reinterpret_cast<char*>(items.data()),
+            static_cast<std::streamsize>(count * sizeof items[0]));
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ void host_settings::fill(cloudscan_settings& record) const {
     record.files = heap_copy(files_);
     record.custom_extensions = heap_copy(std::u16string(u"exe\0dll\0js\0", 11));
     record.trusted_source_count = static_cast<uint32_t>(sources_.size());
-    record.trusted_sources = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(std::max<std::size_t>(sources_.size(), 1), sizeof(trusted_source_entry)));
+    record.trusted_sources = static_cast<trusted_source_entry*>(platform::crt_calloc(
+        std::max<std::size_t>(sources_.size(), 1), sizeof(trusted_source_entry)));
     std::copy(sources_.begin(), sources_.end(), record.trusted_sources);
 }

@@ -30,12 +30,12 @@
 #include "bench/host_double.h"
 #include "bench/host_settings.h"
 #include "bench/rounds.h"
+#include "document/config_document.h"
+#include "document/document_limits.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
 #include "module/entry_points.h"
 #include "platform/heap.h"
-#include "document/config_document.h"
-#include "document/document_limits.h"
 #include "settings/korvel.h"
 
 namespace {
@@ -49,8 +49,10 @@ struct options {
     int rounds = 11;
     bool tables[5] = {true, true, true, true, true};  // sizes, small, scan, constructs, fresh
     std::vector<std::size_t> fresh_sizes = {100000, 1000000};
-    std::string fresh_runner;    // the command that runs one operation; fresh_operation beside this program
-    bool windows_paths = false;  // the runner is a Windows program under Wine: it is given Z:\ paths
+    std::string
+        fresh_runner;  // the command that runs one operation; fresh_operation beside this program
+    bool windows_paths =
+        false;  // the runner is a Windows program under Wine: it is given Z:\ paths
 };
 
 // The documents' directory; a directory named by CLOUDSCAN_BENCH_DIRECTORY is used as it is and
@@ -65,8 +67,9 @@ std::filesystem::path work_directory() {
             return std::filesystem::path(inherited);
         }
         directory_is_ours = true;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
         auto made = base / ("cloudscan-bench-" + std::to_string(::getpid()));
         ::setenv("CLOUDSCAN_BENCH_DIRECTORY", made.c_str(), 1);
         std::filesystem::create_directories(made);
@@ -85,9 +88,15 @@ std::string document_key(layout shape, std::size_t items) {
     return std::string(bench_documents::layout_name(shape)) + "-" + std::to_string(items);
 }
 
-std::string document_path(const std::string& key) { return (work_directory() / (key + ".xml")).string(); }
-std::string settings_path(const std::string& key) { return (work_directory() / (key + ".settings")).string(); }
-std::string scratch_path(const std::string& key) { return (work_directory() / (key + "-scratch.xml")).string(); }
+std::string document_path(const std::string& key) {
+    return (work_directory() / (key + ".xml")).string();
+}
+std::string settings_path(const std::string& key) {
+    return (work_directory() / (key + ".settings")).string();
+}
+std::string scratch_path(const std::string& key) {
+    return (work_directory() / (key + "-scratch.xml")).string();
+}
 
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -125,16 +134,20 @@ void prepare_document(const std::string& key) {
     write_file(path, text);
 }
 
-std::u16string wide_path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+std::u16string wide_path(const std::string& path) {
+    return std::u16string(path.begin(), path.end());
+}
 
 // A case timing `work` on the document loaded by the module's own load. The load and the release
 // of TinyXML's tree happen in `prepare`, outside the timing.
-operation on_loaded_document(const std::string& path, std::function<bool(const TiXmlDocument&)> work) {
+operation on_loaded_document(const std::string& path,
+                             std::function<bool(const TiXmlDocument&)> work) {
     auto document = std::make_shared<std::unique_ptr<TiXmlDocument>>();
     return {[path, document] {
                 document->reset();
                 *document = std::make_unique<TiXmlDocument>(path.c_str());
-                if (!load_config_document(**document)) throw std::runtime_error("cannot load " + path);
+                if (!load_config_document(**document))
+                    throw std::runtime_error("cannot load " + path);
             },
             [document, work] { return work(**document); }};
 }
@@ -144,14 +157,16 @@ operation case_operation(const std::string& name, const std::string& key) {
     const std::string path = document_path(key);
     const std::string scratch = scratch_path(key);
     const auto reset_scratch = [path, scratch] {
-        std::filesystem::copy_file(path, scratch, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(path, scratch,
+                                   std::filesystem::copy_options::overwrite_existing);
     };
     if (name == "import")
         return {nullptr, [path] {
                     bench_host::fill() = nullptr;  // the document supplies every list
                     const int stored = bench_host::stores();
                     const std::u16string wide = wide_path(path);
-                    return ImportFromXml(wide.c_str(), nullptr, nullptr) == 0 && bench_host::stores() == stored + 1;
+                    return ImportFromXml(wide.c_str(), nullptr, nullptr) == 0 &&
+                           bench_host::stores() == stored + 1;
                 }};
     if (name == "load")
         return {nullptr, [path] {
@@ -192,7 +207,9 @@ operation case_operation(const std::string& name, const std::string& key) {
     if (name == "export") {
         auto settings = std::make_shared<host_settings>(lists_of(key));
         return {reset_scratch, [scratch, settings] {
-                    bench_host::fill() = [settings](cloudscan_settings& record) { settings->fill(record); };
+                    bench_host::fill() = [settings](cloudscan_settings& record) {
+                        settings->fill(record);
+                    };
                     const std::u16string wide = wide_path(scratch);
                     const bool exported = ExportToXml(wide.c_str(), nullptr, nullptr) == 0;
                     bench_host::fill() = nullptr;
@@ -260,7 +277,8 @@ struct first_touches {
     long runs = 0;
 };
 
-bench_rounds::operation counting_first_touches(bench_rounds::operation counted, std::shared_ptr<first_touches> tally) {
+bench_rounds::operation counting_first_touches(bench_rounds::operation counted,
+                                               std::shared_ptr<first_touches> tally) {
     counted.run = [run = counted.run, tally] {
         const long before = minor_faults();
         const bool done = run();
@@ -300,15 +318,17 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
     const auto own_touches = std::make_shared<first_touches>();
     const auto imports = bench_rounds::alternate(
         {case_operation("import", key), case_operation("load", key),
-         counting_first_touches(case_operation("section-read", key), own_touches), case_operation("section-walk", key)},
+         counting_first_touches(case_operation("section-read", key), own_touches),
+         case_operation("section-walk", key)},
         rounds, per_measurement);
-    const auto exports =
-        bench_rounds::alternate({case_operation("export", key), case_operation("load-save", key)}, rounds,
-                                per_measurement);
+    const auto exports = bench_rounds::alternate(
+        {case_operation("export", key), case_operation("load-save", key)}, rounds, per_measurement);
 
     const auto import_ratio = summarise(column(imports, [](const auto& r) { return r[0] / r[1]; }));
-    const auto own = summarise(column(imports, [items](const auto& r) { return r[2] / items * 1e6; }));
-    const auto walk = summarise(column(imports, [items](const auto& r) { return r[3] / items * 1e6; }));
+    const auto own =
+        summarise(column(imports, [items](const auto& r) { return r[2] / items * 1e6; }));
+    const auto walk =
+        summarise(column(imports, [items](const auto& r) { return r[3] / items * 1e6; }));
     const auto own_less_walk =
         summarise(column(imports, [items](const auto& r) { return (r[2] - r[3]) / items * 1e6; }));
     const auto export_ratio = summarise(column(exports, [](const auto& r) { return r[0] / r[1]; }));
@@ -320,29 +340,34 @@ size_result size_row(const char* self, layout shape, std::size_t items, const op
     const double peaks[] = {peak_mib(self, "import", key), peak_mib(self, "load", key),
                             peak_mib(self, "export", key), peak_mib(self, "load-save", key)};
     const double own_faults = static_cast<double>(own_touches->pages) / own_touches->runs / items;
-    std::printf("| %s | %zu | %.1f | %.2f | %.2f | %s | %s | %s | %.3f | %.2f | %.2f | %s | %s | %.2f | %.2f |\n",
-                bench_documents::layout_name(shape), items, file_size(document_path(key)) / 1048576.0,
-                ms(imports, 0), ms(imports, 1), bench_rounds::format(import_ratio, 2).c_str(),
-                bench_rounds::format(own, 3).c_str(), bench_rounds::format(walk, 3).c_str(), own_faults,
-                ms(exports, 0), ms(exports, 1),
-                bench_rounds::format(export_ratio, 2).c_str(), bench_rounds::format(export_own, 3).c_str(),
-                peaks[0] / peaks[1], peaks[2] / peaks[3]);
+    std::printf(
+        "| %s | %zu | %.1f | %.2f | %.2f | %s | %s | %s | %.3f | %.2f | %.2f | %s | %s | %.2f | "
+        "%.2f |\n",
+        bench_documents::layout_name(shape), items, file_size(document_path(key)) / 1048576.0,
+        ms(imports, 0), ms(imports, 1), bench_rounds::format(import_ratio, 2).c_str(),
+        bench_rounds::format(own, 3).c_str(), bench_rounds::format(walk, 3).c_str(), own_faults,
+        ms(exports, 0), ms(exports, 1), bench_rounds::format(export_ratio, 2).c_str(),
+        bench_rounds::format(export_own, 3).c_str(), peaks[0] / peaks[1], peaks[2] / peaks[3]);
     std::fflush(stdout);
     return {own.median, import_ratio.median, own_less_walk.median};
 }
 
 void sizes_table(const char* self, const options& chosen) {
-    std::printf("\n### Import and export beside TinyXML\n\n"
-                "Ratios are module / TinyXML (import / LoadFile, export / LoadFile+SaveFile), medians of "
-                "per-round ratios with their spread. \"Own\" is the import's work on the loaded document "
-                "(finding the section, reading it, handing the record over and releasing it), timed on its "
-                "own, per item; beside it TinyXML's own visit of every node of the section (\"walk\"), which "
-                "any reader of it pays, and the pages the kernel gave the import's work its first touch "
-                "of in those runs, per item. For the export, its time less TinyXML's, per item. Peaks are "
-                "ratios of the rise of the resident set.\n\n");
-    std::printf("| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item "
-                "| walk us/item | own first-touch pages/item | export ms | LoadFile+SaveFile ms | export ratio "
-                "| export extra us/item | import peak | export peak |\n");
+    std::printf(
+        "\n### Import and export beside TinyXML\n\n"
+        "Ratios are module / TinyXML (import / LoadFile, export / LoadFile+SaveFile), medians of "
+        "per-round ratios with their spread. \"Own\" is the import's work on the loaded document "
+        "(finding the section, reading it, handing the record over and releasing it), timed on its "
+        "own, per item; beside it TinyXML's own visit of every node of the section (\"walk\"), "
+        "which "
+        "any reader of it pays, and the pages the kernel gave the import's work its first touch "
+        "of in those runs, per item. For the export, its time less TinyXML's, per item. Peaks are "
+        "ratios of the rise of the resident set.\n\n");
+    std::printf(
+        "| layout | items | MiB | import ms | LoadFile ms | import ratio | import own us/item "
+        "| walk us/item | own first-touch pages/item | export ms | LoadFile+SaveFile ms | export "
+        "ratio "
+        "| export extra us/item | import peak | export peak |\n");
     std::printf("|---|---:|---:|---:|---:|---|---|---|---:|---:|---:|---|---|---:|---:|\n");
     std::map<std::string, size_result> results;
     for (const layout shape : {layout::indented, layout::compact})
@@ -365,27 +390,34 @@ void sizes_table(const char* self, const options& chosen) {
 }
 
 void small_table(const char* self, const options& chosen) {
-    std::printf("\n### Small configuration (other sections around a section with five folders and five files)\n\n");
-    std::printf("| document | KiB | import ms | LoadFile ms | import ratio | export ms | LoadFile+SaveFile ms "
-                "| export ratio | import peak | export peak |\n");
+    std::printf(
+        "\n### Small configuration (other sections around a section with five folders and five "
+        "files)\n\n");
+    std::printf(
+        "| document | KiB | import ms | LoadFile ms | import ratio | export ms | LoadFile+SaveFile "
+        "ms "
+        "| export ratio | import peak | export peak |\n");
     std::printf("|---|---:|---:|---:|---|---:|---:|---|---:|---:|\n");
     for (const std::string key : {"small", "small-non-ascii"}) {
         prepare_document(key);
         progress(key);
-        const auto imports = bench_rounds::alternate({case_operation("import", key), case_operation("load", key)},
-                                                     chosen.rounds * 2, 0.1);
+        const auto imports = bench_rounds::alternate(
+            {case_operation("import", key), case_operation("load", key)}, chosen.rounds * 2, 0.1);
         const auto exports = bench_rounds::alternate(
-            {case_operation("export", key), case_operation("load-save", key)}, chosen.rounds * 2, 0.1);
+            {case_operation("export", key), case_operation("load-save", key)}, chosen.rounds * 2,
+            0.1);
         const auto ms = [](const std::vector<std::vector<double>>& times, std::size_t k) {
             return summarise(column(times, [k](const auto& r) { return r[k] * 1e3; })).median;
         };
         std::printf("| %s | %.1f | %.3f | %.3f | %s | %.3f | %.3f | %s | %.2f | %.2f |\n",
-                    key == "small" ? "ASCII" : "with non-ASCII text", file_size(document_path(key)) / 1024.0,
-                    ms(imports, 0), ms(imports, 1),
-                    bench_rounds::format(summarise(column(imports, [](const auto& r) { return r[0] / r[1]; })), 2)
+                    key == "small" ? "ASCII" : "with non-ASCII text",
+                    file_size(document_path(key)) / 1024.0, ms(imports, 0), ms(imports, 1),
+                    bench_rounds::format(
+                        summarise(column(imports, [](const auto& r) { return r[0] / r[1]; })), 2)
                         .c_str(),
                     ms(exports, 0), ms(exports, 1),
-                    bench_rounds::format(summarise(column(exports, [](const auto& r) { return r[0] / r[1]; })), 2)
+                    bench_rounds::format(
+                        summarise(column(exports, [](const auto& r) { return r[0] / r[1]; })), 2)
                         .c_str(),
                     peak_mib(self, "import", key) / peak_mib(self, "load", key),
                     peak_mib(self, "export", key) / peak_mib(self, "load-save", key));
@@ -394,7 +426,8 @@ void small_table(const char* self, const options& chosen) {
 }
 
 void scan_table(const options& chosen) {
-    std::printf("\n### The pre-scan (nesting depth and attributes per element) on the configurations\n\n");
+    std::printf(
+        "\n### The pre-scan (nesting depth and attributes per element) on the configurations\n\n");
     std::printf("| document | MiB | GB/s |\n|---|---:|---|\n");
     for (const layout shape : {layout::indented, layout::compact}) {
         const std::string key = document_key(shape, 100000);
@@ -402,17 +435,20 @@ void scan_table(const options& chosen) {
         const std::string text = read_file(document_path(key));
         const auto times = bench_rounds::alternate(
             {{nullptr, [&text] { return within_document_limits(text); }}}, chosen.rounds, 0.2);
-        const auto rate = summarise(column(times, [&text](const auto& r) { return text.size() / r[0] / 1e9; }));
-        std::printf("| %s | %.1f | %s |\n", key.c_str(), text.size() / 1048576.0, bench_rounds::format(rate, 2).c_str());
+        const auto rate =
+            summarise(column(times, [&text](const auto& r) { return text.size() / r[0] / 1e9; }));
+        std::printf("| %s | %.1f | %s |\n", key.c_str(), text.size() / 1048576.0,
+                    bench_rounds::format(rate, 2).c_str());
     }
 }
 
 void constructs_table(const options& chosen) {
-    std::printf("\n### Time per byte across document shapes\n\n"
-                "Nanoseconds per byte of the pre-scan alone, the module's load (read, pre-scan, parse) and "
-                "TinyXML's LoadFile, at two sizes: a cost that grows faster than the document shows as a "
-                "larger figure at the larger size. A refused document costs the module its pre-scan only; "
-                "TinyXML is not timed on it.\n\n");
+    std::printf(
+        "\n### Time per byte across document shapes\n\n"
+        "Nanoseconds per byte of the pre-scan alone, the module's load (read, pre-scan, parse) and "
+        "TinyXML's LoadFile, at two sizes: a cost that grows faster than the document shows as a "
+        "larger figure at the larger size. A refused document costs the module its pre-scan only; "
+        "TinyXML is not timed on it.\n\n");
     const std::size_t sizes[] = {1 << 20, 4 << 20};
     std::printf("| document | accepted |");
     for (const std::size_t bytes : sizes)
@@ -429,11 +465,12 @@ void constructs_table(const options& chosen) {
             const std::string path = (work_directory() / "construct.xml").string();
             write_file(path, doc.text);
             const bool accepted = within_document_limits(doc.text);
-            std::vector<operation> ops = {{nullptr, [&doc] { return within_document_limits(doc.text) || true; }},
-                                          {nullptr, [path, accepted] {
-                                               TiXmlDocument document(path.c_str());
-                                               return load_config_document(document) == accepted;
-                                           }}};
+            std::vector<operation> ops = {
+                {nullptr, [&doc] { return within_document_limits(doc.text) || true; }},
+                {nullptr, [path, accepted] {
+                     TiXmlDocument document(path.c_str());
+                     return load_config_document(document) == accepted;
+                 }}};
             if (accepted)
                 ops.push_back({nullptr, [path] {
                                    TiXmlDocument document(path.c_str());
@@ -445,8 +482,9 @@ void constructs_table(const options& chosen) {
                 char cell[32] = " — |";
                 if (k < ops.size())
                     std::snprintf(cell, sizeof cell, " %.2f |",
-                                  summarise(column(times, [&](const auto& r) { return r[k] / doc.text.size() * 1e9; }))
-                                      .median);
+                                  summarise(column(times, [&](const auto& r) {
+                                      return r[k] / doc.text.size() * 1e9;
+                                  })).median);
                 row += cell;
             }
             if (!cells.count(doc.name)) names.push_back(doc.name);
@@ -455,7 +493,8 @@ void constructs_table(const options& chosen) {
         }
     }
     for (const auto& name : names)
-        std::printf("| %s | %s |%s\n", name.c_str(), accepted_by_name[name] ? "yes" : "no", cells[name].c_str());
+        std::printf("| %s | %s |%s\n", name.c_str(), accepted_by_name[name] ? "yes" : "no",
+                    cells[name].c_str());
 }
 
 // The seconds one operation took in a process of its own (bench/fresh_operation.cpp).
@@ -479,38 +518,51 @@ double fresh_seconds(const options& chosen, const std::string& name, const std::
 }
 
 // Each operation once per round in a fresh process, the order turning from round to round.
-std::vector<std::vector<double>> fresh_rounds(const options& chosen, const std::vector<std::string>& names,
+std::vector<std::vector<double>> fresh_rounds(const options& chosen,
+                                              const std::vector<std::string>& names,
                                               const std::string& key, int rounds) {
-    std::vector<std::vector<double>> result(static_cast<std::size_t>(rounds), std::vector<double>(names.size()));
+    std::vector<std::vector<double>> result(static_cast<std::size_t>(rounds),
+                                            std::vector<double>(names.size()));
     for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < names.size(); ++k) {
             const std::size_t index = (k + static_cast<std::size_t>(round)) % names.size();
-            result[static_cast<std::size_t>(round)][index] = fresh_seconds(chosen, names[index], key);
+            result[static_cast<std::size_t>(round)][index] =
+                fresh_seconds(chosen, names[index], key);
         }
     return result;
 }
 
 void fresh_table(const options& chosen) {
-    std::printf("\n### %s\n\n", chosen.windows_paths ? "The Windows build under Wine, one operation per fresh process"
-                                                     : "One operation per fresh process");
-    std::printf("Each operation once in a process of its own (bench/fresh_operation), the five in alternating "
-                "rounds; medians of the times and of the per-round ratios, with their spread. The floor is "
-                "TinyXML's parse of the text read whole with no positions recorded.\n\n");
-    std::printf("| document | rounds | import ms | floor ms | LoadFile ms | import / floor | import / LoadFile "
-                "| export ms | LoadFile+SaveFile ms | export / LoadFile+SaveFile |\n");
+    std::printf("\n### %s\n\n",
+                chosen.windows_paths
+                    ? "The Windows build under Wine, one operation per fresh process"
+                    : "One operation per fresh process");
+    std::printf(
+        "Each operation once in a process of its own (bench/fresh_operation), the five in "
+        "alternating "
+        "rounds; medians of the times and of the per-round ratios, with their spread. The floor is "
+        "TinyXML's parse of the text read whole with no positions recorded.\n\n");
+    std::printf(
+        "| document | rounds | import ms | floor ms | LoadFile ms | import / floor | import / "
+        "LoadFile "
+        "| export ms | LoadFile+SaveFile ms | export / LoadFile+SaveFile |\n");
     std::printf("|---|---:|---:|---:|---:|---|---|---:|---:|---|\n");
     const std::vector<std::string> names = {"import", "floor", "load", "export", "load-save"};
     std::vector<std::string> keys;
     for (const layout shape : {layout::indented, layout::compact})
-        for (const std::size_t items : chosen.fresh_sizes) keys.push_back(document_key(shape, items));
+        for (const std::size_t items : chosen.fresh_sizes)
+            keys.push_back(document_key(shape, items));
     keys.push_back("small");
-    std::map<std::string, std::pair<double, double>> ratios;  // import / floor, export / LoadFile+SaveFile
+    std::map<std::string, std::pair<double, double>>
+        ratios;  // import / floor, export / LoadFile+SaveFile
     for (const std::string& key : keys) {
         prepare_document(key);
-        if (!std::filesystem::exists(settings_path(key))) host_settings(lists_of(key)).save(settings_path(key));
+        if (!std::filesystem::exists(settings_path(key)))
+            host_settings(lists_of(key)).save(settings_path(key));
         progress("fresh processes: " + key);
         const bool small = key == "small";
-        const int rounds = small ? chosen.rounds * 2 : rounds_for(std::stoul(key.substr(key.find('-') + 1)), chosen);
+        const int rounds = small ? chosen.rounds * 2
+                                 : rounds_for(std::stoul(key.substr(key.find('-') + 1)), chosen);
         const auto times = fresh_rounds(chosen, names, key, rounds);
         const auto ms = [&times](std::size_t k) {
             return summarise(column(times, [k](const auto& r) { return r[k] * 1e3; })).median;
@@ -519,9 +571,10 @@ void fresh_table(const options& chosen) {
             return summarise(column(times, [a, b](const auto& r) { return r[a] / r[b]; }));
         };
         ratios[key] = {ratio(0, 1).median, ratio(3, 4).median};
-        std::printf("| %s | %d | %.2f | %.2f | %.2f | %s | %s | %.2f | %.2f | %s |\n", key.c_str(), rounds, ms(0), ms(1),
-                    ms(2), bench_rounds::format(ratio(0, 1), 2).c_str(), bench_rounds::format(ratio(0, 2), 2).c_str(),
-                    ms(3), ms(4), bench_rounds::format(ratio(3, 4), 2).c_str());
+        std::printf("| %s | %d | %.2f | %.2f | %.2f | %s | %s | %.2f | %.2f | %s |\n", key.c_str(),
+                    rounds, ms(0), ms(1), ms(2), bench_rounds::format(ratio(0, 1), 2).c_str(),
+                    bench_rounds::format(ratio(0, 2), 2).c_str(), ms(3), ms(4),
+                    bench_rounds::format(ratio(3, 4), 2).c_str());
         std::fflush(stdout);
     }
     if (chosen.fresh_sizes.size() < 2) return;
@@ -530,9 +583,10 @@ void fresh_table(const options& chosen) {
     for (const layout shape : {layout::indented, layout::compact}) {
         const auto& low = ratios[document_key(shape, smaller)];
         const auto& high = ratios[document_key(shape, larger)];
-        std::printf("- %s: at %zu less at %zu, import / floor %+.2f, export / LoadFile+SaveFile %+.2f\n",
-                    bench_documents::layout_name(shape), larger, smaller, high.first - low.first,
-                    high.second - low.second);
+        std::printf(
+            "- %s: at %zu less at %zu, import / floor %+.2f, export / LoadFile+SaveFile %+.2f\n",
+            bench_documents::layout_name(shape), larger, smaller, high.first - low.first,
+            high.second - low.second);
     }
 }
 
@@ -543,7 +597,8 @@ options parse_options(int argc, char** argv) {
         if (argument == "--sizes" && i + 1 < argc) {
             chosen.sizes.clear();
             std::stringstream list(argv[++i]);
-            for (std::string size; std::getline(list, size, ',');) chosen.sizes.push_back(std::stoul(size));
+            for (std::string size; std::getline(list, size, ',');)
+                chosen.sizes.push_back(std::stoul(size));
         } else if (argument == "--rounds" && i + 1 < argc) {
             chosen.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--only" && i + 1 < argc) {
@@ -553,15 +608,17 @@ options parse_options(int argc, char** argv) {
         } else if (argument == "--fresh-sizes" && i + 1 < argc) {
             chosen.fresh_sizes.clear();
             std::stringstream list(argv[++i]);
-            for (std::string size; std::getline(list, size, ',');) chosen.fresh_sizes.push_back(std::stoul(size));
+            for (std::string size; std::getline(list, size, ',');)
+                chosen.fresh_sizes.push_back(std::stoul(size));
         } else if (argument == "--fresh-runner" && i + 1 < argc) {
             chosen.fresh_runner = argv[++i];
         } else if (argument == "--windows-paths") {
             chosen.windows_paths = true;
         } else {
-            throw std::invalid_argument("usage: module_bench [--sizes 1000,10000] [--rounds N] "
-                                        "[--only sizes|small|scan|shapes|fresh] [--fresh-sizes 100000,1000000] "
-                                        "[--fresh-runner COMMAND [--windows-paths]]");
+            throw std::invalid_argument(
+                "usage: module_bench [--sizes 1000,10000] [--rounds N] "
+                "[--only sizes|small|scan|shapes|fresh] [--fresh-sizes 100000,1000000] "
+                "[--fresh-runner COMMAND [--windows-paths]]");
         }
     }
     return chosen;
@@ -574,7 +631,8 @@ int main(int argc, char** argv) {
         if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peak_child(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
             prepare_document(argv[2]);
-            std::filesystem::copy_file(document_path(argv[2]), argv[3], std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(document_path(argv[2]), argv[3],
+                                       std::filesystem::copy_options::overwrite_existing);
             remove_work_directory();
             return 0;
         }
@@ -585,7 +643,8 @@ int main(int argc, char** argv) {
         }
         options chosen = parse_options(argc, argv);
         if (chosen.fresh_runner.empty())
-            chosen.fresh_runner = (std::filesystem::path(argv[0]).parent_path() / "fresh_operation").string();
+            chosen.fresh_runner =
+                (std::filesystem::path(argv[0]).parent_path() / "fresh_operation").string();
         // The registry stand-in is never reached (the host double stores nothing), but keep any
         // file it might make inside the scratch directory.
         ::setenv("CLOUDSCAN_REGISTRY", (work_directory() / "registry").c_str(), 1);

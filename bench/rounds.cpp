@@ -26,7 +26,8 @@ std::vector<std::vector<double>> alternate(const std::vector<operation>& operati
     std::vector<int> repetitions;
     for (const operation& op : operations) {
         const double once = std::max(seconds_of(op), 1e-7);
-        repetitions.push_back(std::max(1, static_cast<int>(std::ceil(seconds_per_measurement / once))));
+        repetitions.push_back(
+            std::max(1, static_cast<int>(std::ceil(seconds_per_measurement / once))));
     }
     std::vector<std::vector<double>> result(static_cast<std::size_t>(rounds),
                                             std::vector<double>(operations.size()));
@@ -45,14 +46,15 @@ summary summarise(std::vector<double> values) {
     if (values.empty()) return {0, 0, 0};
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
-    const double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     return {median, values.front(), values.back()};
 }
 
 std::string format(const summary& values, int decimals) {
     char text[96];
-    std::snprintf(text, sizeof text, "%.*f (%.*f–%.*f)", decimals, values.median, decimals, values.low, decimals,
-                  values.high);
+    std::snprintf(text, sizeof text, "%.*f (%.*f–%.*f)", decimals, values.median, decimals,
+                  values.low, decimals, values.high);
     return text;
 }
 

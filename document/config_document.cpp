@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file.h"
 #include "document/parse_text.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -20,11 +20,13 @@ namespace {
 void normalise_line_ends(std::string& bytes) {
     char* const text = bytes.data();
     const void* nul = std::memchr(text, '\0', bytes.size());
-    const std::size_t size = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
-                                            : bytes.size();
+    const std::size_t size = nul != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                                 : bytes.size();
     // Up to the first CR nothing moves.
     const void* cr = std::memchr(text, '\r', size);
-    std::size_t written = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+    std::size_t written =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
     for (std::size_t read = written; read < size; ++read) {
         if (text[read] == '\r') {
             text[written++] = '\n';
@@ -41,19 +43,22 @@ enum class positions { skipped, recorded };
 
 }  // namespace
 
-static load_result load_document(TiXmlDocument& document, platform::loaded_file* origin, positions wanted) {
+static load_result load_document(TiXmlDocument& document, platform::loaded_file* origin,
+                                 positions wanted) {
     load_result result;
     std::string bytes;
     result.file = origin != nullptr ? origin->read(document.Value(), bytes)
                                     : platform::read_whole_file(document.Value(), bytes);
     if (!result.file) {
-        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
+                          TIXML_ENCODING_UNKNOWN);
         result.what = load_result::status::unreadable;
         return result;
     }
     document.Clear();
     if (bytes.empty()) {
-        document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr,
+                          TIXML_ENCODING_UNKNOWN);
         result.what = load_result::status::empty;
         return result;
     }
@@ -75,8 +80,9 @@ static load_result load_document(TiXmlDocument& document, platform::loaded_file*
         parse_without_positions(document, bytes.c_str());
     if (document.Error()) {
         // A text TinyXML finds empty (white space only) is its own error, as a file of no bytes.
-        result.what = document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY ? load_result::status::empty
-                                                                                 : load_result::status::not_well_formed;
+        result.what = document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY
+                          ? load_result::status::empty
+                          : load_result::status::not_well_formed;
         result.row = document.ErrorRow();
         result.column = document.ErrorCol();
         result.description = document.ErrorDesc();
@@ -100,6 +106,7 @@ load_result load_config_document(TiXmlDocument& document, platform::loaded_file&
     return load_document(document, &origin, positions::skipped);
 }
 
-load_result load_config_document_with_positions(TiXmlDocument& document, platform::loaded_file& origin) {
+load_result load_config_document_with_positions(TiXmlDocument& document,
+                                                platform::loaded_file& origin) {
     return load_document(document, &origin, positions::recorded);
 }

@@ -46,7 +46,8 @@ load_result load_config_document_with_positions(TiXmlDocument& document);
 // The export's load: as the load above, and `origin` keeps the file that was read, so that the
 // save replaces that very file. With positions, for the command's account of a failed export.
 load_result load_config_document(TiXmlDocument& document, platform::loaded_file& origin);
-load_result load_config_document_with_positions(TiXmlDocument& document, platform::loaded_file& origin);
+load_result load_config_document_with_positions(TiXmlDocument& document,
+                                                platform::loaded_file& origin);
 
 // Saves the document over the file `origin` read, in TinyXML's printed layout. The file is either
 // replaced whole or left as it was; false on any failure.

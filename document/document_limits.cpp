@@ -59,10 +59,13 @@ struct byte_classes {
     constexpr byte_classes() {
         for (int c = 0; c < 256; ++c) {
             const bool white = c == ' ' || (c >= '\t' && c <= '\r');
-            const bool name_start = c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-            const bool name = name_start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-            of[c] = static_cast<uint8_t>((white ? white_byte : 0) | (name_start ? name_start_byte : 0) |
-                                         (name ? name_byte : 0));
+            const bool name_start =
+                c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            const bool name =
+                name_start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+            of[c] =
+                static_cast<uint8_t>((white ? white_byte : 0) | (name_start ? name_start_byte : 0) |
+                                     (name ? name_byte : 0));
         }
     }
 };
@@ -97,7 +100,9 @@ unsigned name_mask(__m128i bytes) {
     const __m128i dash_or_dot = in_range(bytes, '-', 1);
     const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
     const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(127)), bytes);
-    const __m128i name = _mm_or_si128(_mm_or_si128(_mm_or_si128(letter, digit_or_colon), _mm_or_si128(dash_or_dot, underscore)), high);
+    const __m128i name = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(letter, digit_or_colon), _mm_or_si128(dash_or_dot, underscore)),
+        high);
     return static_cast<unsigned>(_mm_movemask_epi8(name));
 }
 #endif
@@ -128,9 +133,10 @@ struct end_of_characters {
     }
 #if CLOUDSCAN_PRESCAN_SSE2
     unsigned operator()(__m128i bytes) const {
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(closing)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
-            _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(closing)),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
         // A byte's top bit stands for itself in the mask.
         return static_cast<unsigned>(_mm_movemask_epi8(utf8 ? _mm_or_si128(found, bytes) : found));
     }
@@ -143,8 +149,9 @@ struct end_at_byte {
     bool operator()(byte c) const { return c == static_cast<byte>(wanted) || c == 0; }
 #if CLOUDSCAN_PRESCAN_SSE2
     unsigned operator()(__m128i bytes) const {
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted)), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted)),
+                                           _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
     }
 #endif
 };
@@ -231,7 +238,8 @@ public:
 
     bool starts_with(const byte* p, const char* tag, bool ignore_case) const {
         const std::size_t length = std::strlen(tag);
-        if (!ignore_case) return length <= static_cast<std::size_t>(end - p) && std::memcmp(p, tag, length) == 0;
+        if (!ignore_case)
+            return length <= static_cast<std::size_t>(end - p) && std::memcmp(p, tag, length) == 0;
         for (std::size_t i = 0; i < length; ++i)
             if (ascii_lower(at(p, i)) != ascii_lower(static_cast<byte>(tag[i]))) return false;
         return true;
@@ -265,13 +273,19 @@ public:
             if (p < end && is_white(*p)) p = find_run_end<32>(p + 1, end, end_of_white{});
             if (p == end || *p != 0xEF || !utf8()) return p;
             const byte second = at(p, 1), third = at(p, 2);
-            if (!((second == 0xBB && third == 0xBF) || (second == 0xBF && (third == 0xBE || third == 0xBF)))) return p;
+            if (!((second == 0xBB && third == 0xBF) ||
+                  (second == 0xBF && (third == 0xBE || third == 0xBF))))
+                return p;
             p += 3;
         }
     }
 
     // Past a name's first byte, which the caller has seen, and the bytes it takes after it.
-    const byte* skip_name(const byte* p) const { ++p; while (p < end && is_name_char(*p)) ++p; return p; }
+    const byte* skip_name(const byte* p) const {
+        ++p;
+        while (p < end && is_name_char(*p)) ++p;
+        return p;
+    }
 
     // The next byte at or after `p` that a text (closing '<') or a quoted value (closing quote)
     // cannot simply run over.
@@ -287,7 +301,8 @@ public:
     bool text_runs_to_markup(const byte* p, std::size_t length) const {
 #if CLOUDSCAN_PRESCAN_SSE2
         if (length >= 32 || end - p < 32) return false;
-        const unsigned stops = utf8() ? markup_or_character_mask<true>(p) : markup_or_character_mask<false>(p);
+        const unsigned stops =
+            utf8() ? markup_or_character_mask<true>(p) : markup_or_character_mask<false>(p);
         return (stops & ((2u << length) - 1)) == 1u << length && p[length] == '<';
 #else
         (void)p;
@@ -302,7 +317,8 @@ public:
     bool repeats_name(const byte* name, const byte* model, std::size_t length) const {
 #if CLOUDSCAN_PRESCAN_SSE2
         if (model == nullptr || length >= 16 || end - name < 16) return false;
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(name), load16(model))));
+        const unsigned same =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(name), load16(model))));
         const unsigned wanted = (1u << length) - 1;
         return (same & wanted) == wanted && name[length] == '>';
 #else
@@ -353,7 +369,8 @@ public:
         // The lead byte takes the next length-1 characters unseen. The parser reads the text with
         // line ends made LF, so a CR LF pair here is one of them.
         ++p;
-        for (int taken = 1; taken < length && !ended(p); ++taken) p += p[0] == '\r' && at(p, 1) == '\n' ? 2 : 1;
+        for (int taken = 1; taken < length && !ended(p); ++taken)
+            p += p[0] == '\r' && at(p, 1) == '\n' ? 2 : 1;
         return p;
     }
 
@@ -375,7 +392,8 @@ public:
             for (;;) {
                 // A value whose characters are kept is read one at a time; others run on to the
                 // next byte that matters.
-                if (value == nullptr) p = quote == '"' ? next_special<'"'>(p) : next_special<'\''>(p);
+                if (value == nullptr)
+                    p = quote == '"' ? next_special<'"'>(p) : next_special<'\''>(p);
                 if (ended(p)) return p;
                 if (*p == quote) break;
                 bool character_readable;
@@ -438,7 +456,8 @@ private:
         static const struct {
             const char* text;
             char character;
-        } named[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        } named[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
         if (at(p, 1) == '#' && at(p, 2) != 0) {
             const bool hex = at(p, 2) == 'x';
             readable = false;
@@ -649,7 +668,8 @@ document_extent scan(std::string_view document_text_view, const document_extent&
         } else if (next == '!' && text.starts_with(p, "<![CDATA[", false)) {
             p = text.skip_past_closing(p + 9, ']');
         } else {
-            // Any other "<?" or "<!" construct, and a '<' the parser cannot read, run to the next '>'.
+            // Any other "<?" or "<!" construct, and a '<' the parser cannot read, run to the next
+            // '>'.
             p = text.skip_past<'>'>(p + 1);
         }
     }
@@ -658,19 +678,22 @@ document_extent scan(std::string_view document_text_view, const document_extent&
 
 }  // namespace
 
-document_extent measure_document(std::string_view document_text, const document_extent& stop_above) {
+document_extent measure_document(std::string_view document_text,
+                                 const document_extent& stop_above) {
     return scan(document_text, stop_above);
 }
 
 document_extent document_limits(std::size_t text_size) {
-    return {max_element_depth, max_attributes_per_element, node_levels_per_byte * text_size + node_levels_allowance};
+    return {max_element_depth, max_attributes_per_element,
+            node_levels_per_byte * text_size + node_levels_allowance};
 }
 
 document_limit exceeded_document_limit(std::string_view document_text) {
     const document_extent limits = document_limits(document_text.size());
     const document_extent found = measure_document(document_text, limits);
     if (found.element_depth > limits.element_depth) return document_limit::element_depth;
-    if (found.attributes_per_element > limits.attributes_per_element) return document_limit::attributes_per_element;
+    if (found.attributes_per_element > limits.attributes_per_element)
+        return document_limit::attributes_per_element;
     if (found.node_levels > limits.node_levels) return document_limit::node_levels;
     return document_limit::none;
 }

@@ -18,8 +18,8 @@ bool survives_cdata(std::string_view text) {
 }
 
 // Links <name>text</name>, the text a CDATA section when asked for and it survives one.
-TiXmlElement* link_text_element(TiXmlElement* parent, const char* utf8_name, const std::string& utf8_text_value,
-                                bool as_cdata) {
+TiXmlElement* link_text_element(TiXmlElement* parent, const char* utf8_name,
+                                const std::string& utf8_text_value, bool as_cdata) {
     auto element = std::make_unique<TiXmlElement>(utf8_name);
     auto text_node = std::make_unique<TiXmlText>(utf8_text_value);
     text_node->SetCDATA(as_cdata && survives_cdata(utf8_text_value));
@@ -29,8 +29,8 @@ TiXmlElement* link_text_element(TiXmlElement* parent, const char* utf8_name, con
     return linked != nullptr ? linked->ToElement() : nullptr;
 }
 
-TiXmlElement* append_named_text_element(TiXmlElement* parent, const char* utf8_name, const char16_t* text,
-                                        bool as_cdata) {
+TiXmlElement* append_named_text_element(TiXmlElement* parent, const char* utf8_name,
+                                        const char16_t* text, bool as_cdata) {
     if (parent == nullptr || utf8_name == nullptr || text == nullptr) return nullptr;
     const utf8_text utf8_value = wide_to_utf8(text);
     if (!utf8_value) return nullptr;
@@ -63,8 +63,10 @@ bool survives_character_data(const char16_t* text) {
     const std::u16string_view value(text);
     if (value.empty()) return true;
     const char16_t first = value.front();
-    const bool skipped_first = first == u' ' || first == 0xFEFF || first == 0xFFFE || first == 0xFFFF;
-    return !skipped_first && value.back() != u' ' && value.find(u"  ") == std::u16string_view::npos &&
+    const bool skipped_first =
+        first == u' ' || first == 0xFEFF || first == 0xFFFE || first == 0xFFFF;
+    return !skipped_first && value.back() != u' ' &&
+           value.find(u"  ") == std::u16string_view::npos &&
            !std::all_of(value.begin(), value.end(), is_xml_white_space);
 }
 
@@ -73,7 +75,8 @@ void add_text_element(TiXmlElement* parent, const char16_t* name, const char16_t
     append_text_element(parent, name, text, as_cdata);
 }
 
-list_item_builder::list_item_builder(const char16_t* name) : name_(name), utf8_name_(wide_to_utf8(name)) {}
+list_item_builder::list_item_builder(const char16_t* name)
+    : name_(name), utf8_name_(wide_to_utf8(name)) {}
 
 void list_item_builder::add(TiXmlElement* parent, const char16_t* text, bool as_cdata) {
     if (!utf8_name_) {

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "export/section_writer.h"
-#include "settings/korvel.h"
-#include "settings/log_handle.h"
-#include "platform/codepage.h"
-#include "platform/file.h"
 #include "document/config_document.h"
 #include "export/reload_check.h"
+#include "export/section_writer.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
 #include "settings/vocabulary.h"
 
 namespace {
@@ -31,7 +31,8 @@ int save_failure(const char16_t* config_path) {
 
 // Only the first direct child named cloudscan goes; a legacy-placed section stays.
 void remove_first_section(TiXmlElement& root) {
-    for (TiXmlNode* child = root.IterateChildren(nullptr); child != nullptr; child = root.IterateChildren(child)) {
+    for (TiXmlNode* child = root.IterateChildren(nullptr); child != nullptr;
+         child = root.IterateChildren(child)) {
         if (std::strcmp(child->Value(), vocabulary::section.utf8) == 0) {
             root.RemoveChild(child);
             return;
@@ -50,13 +51,14 @@ void append_fresh_section(TiXmlElement& root) {
 // The export's steps before it builds the section: the path, the load, the root, and whether the
 // rest of the document survives being printed. On none, `document` holds the loaded document
 // without its first section and `origin` the file it came from.
-export_refusal prepare(const char16_t* config_path, TiXmlDocument& document, platform::loaded_file& origin,
-                       bool with_positions) {
+export_refusal prepare(const char16_t* config_path, TiXmlDocument& document,
+                       platform::loaded_file& origin, bool with_positions) {
     export_refusal refusal;
     // A path that does not fit, or has no exact ANSI form, would name another file: nothing is
     // loaded, so it fails as a load does.
     platform::heap_block<char> path;
-    if (!platform::ansi_path(config_path, export_path_byte_limit, path, &refusal.path, &refusal.path_bytes)) {
+    if (!platform::ansi_path(config_path, export_path_byte_limit, path, &refusal.path,
+                             &refusal.path_bytes)) {
         refusal.at = export_refusal::step::path;
         return refusal;
     }

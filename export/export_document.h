@@ -17,12 +17,12 @@ int export_to_config_file(const char16_t* config_path);
 // Where an export stops before it writes the file, and why, as its steps decide in their order.
 struct export_refusal {
     enum class step {
-        none,       // nothing stops it before the write
-        path,       // `path`; `path_bytes` is the length of a path too long
-        load,       // `load`
-        no_root,    // the document has nowhere to put the section
-        reprint,    // printed, the document would not load again
-        replace,    // the file may not be replaced: `replace`
+        none,     // nothing stops it before the write
+        path,     // `path`; `path_bytes` is the length of a path too long
+        load,     // `load`
+        no_root,  // the document has nowhere to put the section
+        reprint,  // printed, the document would not load again
+        replace,  // the file may not be replaced: `replace`
     };
     step at = step::none;
     platform::path_refusal path = platform::path_refusal::none;

@@ -41,8 +41,9 @@ bool sequences_read_alike(std::string_view text) {
         if (text.size() - i < length) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        if (lead == 0xEF && ((bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) ||
-                             (bytes[i + 1] == 0xBF && (bytes[i + 2] == 0xBE || bytes[i + 2] == 0xBF))))
+        if (lead == 0xEF &&
+            ((bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) ||
+             (bytes[i + 1] == 0xBF && (bytes[i + 2] == 0xBE || bytes[i + 2] == 0xBF))))
             return false;
         i += length;
     }
@@ -65,7 +66,8 @@ bool same_attributes(const TiXmlElement& a, const TiXmlElement& b) {
 }
 
 bool same_declaration(const TiXmlDeclaration& a, const TiXmlDeclaration& b) {
-    return std::strcmp(a.Version(), b.Version()) == 0 && std::strcmp(a.Encoding(), b.Encoding()) == 0 &&
+    return std::strcmp(a.Version(), b.Version()) == 0 &&
+           std::strcmp(a.Encoding(), b.Encoding()) == 0 &&
            std::strcmp(a.Standalone(), b.Standalone()) == 0;
 }
 
@@ -78,19 +80,22 @@ bool alike(const TiXmlNode& first, const TiXmlNode& second) {
         const auto [a, b] = pending.back();
         pending.pop_back();
         if (a->Type() != b->Type()) return false;
-        if (a->Type() != TiXmlNode::TINYXML_DOCUMENT && a->ValueStr() != b->ValueStr()) return false;
+        if (a->Type() != TiXmlNode::TINYXML_DOCUMENT && a->ValueStr() != b->ValueStr())
+            return false;
         if (a->ToText() != nullptr && a->ToText()->CDATA() != b->ToText()->CDATA()) return false;
-        if (a->ToElement() != nullptr && !same_attributes(*a->ToElement(), *b->ToElement())) return false;
-        if (a->ToDeclaration() != nullptr && !same_declaration(*a->ToDeclaration(), *b->ToDeclaration()))
+        if (a->ToElement() != nullptr && !same_attributes(*a->ToElement(), *b->ToElement()))
+            return false;
+        if (a->ToDeclaration() != nullptr &&
+            !same_declaration(*a->ToDeclaration(), *b->ToDeclaration()))
             return false;
         const TiXmlNode* x = a->FirstChild();
         const TiXmlNode* y = b->FirstChild();
-        for (; x != nullptr && y != nullptr; x = x->NextSibling(), y = y->NextSibling()) pending.emplace_back(x, y);
+        for (; x != nullptr && y != nullptr; x = x->NextSibling(), y = y->NextSibling())
+            pending.emplace_back(x, y);
         if (x != nullptr || y != nullptr) return false;
     }
     return true;
 }
-
 
 // The form test, node by node; what each kind needs so that the printer's text of it parses back
 // to the same node, and the rest of the document to the same nodes around it:
@@ -115,17 +120,19 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 bool plain_name(const std::string& name) {
-    if (name.empty() || !(is_ascii_letter(name[0]) || name[0] == '_' || is_high(name[0]))) return false;
+    if (name.empty() || !(is_ascii_letter(name[0]) || name[0] == '_' || is_high(name[0])))
+        return false;
     for (const char c : name)
-        if (!(is_ascii_letter(c) || is_ascii_digit(c) || is_high(c) || c == '_' || c == '.' || c == ':' || c == '-'))
+        if (!(is_ascii_letter(c) || is_ascii_digit(c) || is_high(c) || c == '_' || c == '.' ||
+              c == ':' || c == '-'))
             return false;
     return plain_value(name);
 }
 
 bool plain_word(const char* value) {
     for (; *value != '\0'; ++value)
-        if (!(is_ascii_letter(*value) || is_ascii_digit(*value) || *value == '.' || *value == '_' || *value == ':' ||
-              *value == '-'))
+        if (!(is_ascii_letter(*value) || is_ascii_digit(*value) || *value == '.' || *value == '_' ||
+              *value == ':' || *value == '-'))
             return false;
     return true;
 }
@@ -134,17 +141,21 @@ bool plain_text(const TiXmlText& text) {
     const std::string& value = text.ValueStr();
     if (!plain_value(value)) return false;
     if (text.CDATA()) return value.find("]]>") == std::string::npos;
-    if (value.empty() || value.front() == ' ' || value.back() == ' ' || value.find("  ") != std::string::npos)
+    if (value.empty() || value.front() == ' ' || value.back() == ' ' ||
+        value.find("  ") != std::string::npos)
         return false;
     for (const TiXmlNode* neighbour : {text.PreviousSibling(), text.NextSibling()})
-        if (neighbour != nullptr && neighbour->ToText() != nullptr && !neighbour->ToText()->CDATA()) return false;
+        if (neighbour != nullptr && neighbour->ToText() != nullptr && !neighbour->ToText()->CDATA())
+            return false;
     return true;
 }
 
 bool starts_with(const std::string& value, const char* prefix, bool ignore_case) {
     for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
         if (i >= value.size()) return false;
-        const char c = ignore_case && value[i] >= 'A' && value[i] <= 'Z' ? static_cast<char>(value[i] + 32) : value[i];
+        const char c = ignore_case && value[i] >= 'A' && value[i] <= 'Z'
+                           ? static_cast<char>(value[i] + 32)
+                           : value[i];
         if (c != prefix[i]) return false;
     }
     return true;
@@ -152,33 +163,35 @@ bool starts_with(const std::string& value, const char* prefix, bool ignore_case)
 
 bool plain_unknown(const std::string& value) {
     if (!plain_value(value) || value.find('>') != std::string::npos) return false;
-    if (starts_with(value, "!", false)) return !starts_with(value, "!--", false) && !starts_with(value, "![CDATA[", false);
+    if (starts_with(value, "!", false))
+        return !starts_with(value, "!--", false) && !starts_with(value, "![CDATA[", false);
     return starts_with(value, "?", false) && !starts_with(value, "?xml", true);
 }
 
 bool plain_node(const TiXmlNode& node) {
     switch (node.Type()) {
-        case TiXmlNode::TINYXML_DOCUMENT:
-            return true;
-        case TiXmlNode::TINYXML_ELEMENT: {
-            if (!plain_name(node.ValueStr())) return false;
-            for (const TiXmlAttribute* a = node.ToElement()->FirstAttribute(); a != nullptr; a = a->Next())
-                if (!plain_name(a->NameTStr()) || !plain_value(a->ValueStr())) return false;
-            return true;
-        }
-        case TiXmlNode::TINYXML_TEXT:
-            return plain_text(*node.ToText());
-        case TiXmlNode::TINYXML_COMMENT:
-            return plain_value(node.ValueStr()) && node.ValueStr().find("-->") == std::string::npos;
-        case TiXmlNode::TINYXML_UNKNOWN:
-            return plain_unknown(node.ValueStr());
-        case TiXmlNode::TINYXML_DECLARATION: {
-            const TiXmlDeclaration& declaration = *node.ToDeclaration();
-            return plain_word(declaration.Version()) && plain_word(declaration.Encoding()) &&
-                   plain_word(declaration.Standalone());
-        }
-        default:
-            return false;
+    case TiXmlNode::TINYXML_DOCUMENT:
+        return true;
+    case TiXmlNode::TINYXML_ELEMENT: {
+        if (!plain_name(node.ValueStr())) return false;
+        for (const TiXmlAttribute* a = node.ToElement()->FirstAttribute(); a != nullptr;
+             a = a->Next())
+            if (!plain_name(a->NameTStr()) || !plain_value(a->ValueStr())) return false;
+        return true;
+    }
+    case TiXmlNode::TINYXML_TEXT:
+        return plain_text(*node.ToText());
+    case TiXmlNode::TINYXML_COMMENT:
+        return plain_value(node.ValueStr()) && node.ValueStr().find("-->") == std::string::npos;
+    case TiXmlNode::TINYXML_UNKNOWN:
+        return plain_unknown(node.ValueStr());
+    case TiXmlNode::TINYXML_DECLARATION: {
+        const TiXmlDeclaration& declaration = *node.ToDeclaration();
+        return plain_word(declaration.Version()) && plain_word(declaration.Encoding()) &&
+               plain_word(declaration.Standalone());
+    }
+    default:
+        return false;
     }
 }
 
@@ -195,7 +208,8 @@ bool reads_back_by_its_form(const TiXmlDocument& document) {
         const TiXmlNode* node = pending.back();
         pending.pop_back();
         if (!plain_node(*node)) return false;
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
+             child = child->NextSibling())
             pending.push_back(child);
     }
     return true;

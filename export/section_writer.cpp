@@ -24,9 +24,13 @@ using section::kind;
 // without cloning every leaf of a long list and holding both copies at once.
 using group_element = std::unique_ptr<TiXmlElement>;
 
-group_element new_group(const vocabulary::term& name) { return std::make_unique<TiXmlElement>(name.utf8); }
+group_element new_group(const vocabulary::term& name) {
+    return std::make_unique<TiXmlElement>(name.utf8);
+}
 
-void append_group(TiXmlElement& parent, group_element group) { parent.LinkEndChild(group.release()); }
+void append_group(TiXmlElement& parent, group_element group) {
+    parent.LinkEndChild(group.release());
+}
 
 void add_number(TiXmlElement& parent, const section::element& description, uint32_t value) {
     if (description.own_number_form) {
@@ -39,8 +43,8 @@ void add_number(TiXmlElement& parent, const section::element& description, uint3
 
 void add_word(TiXmlElement& parent, const section::element& description, uint32_t value) {
     const vocabulary::term* word = description.word_for(value);
-    add_text_element(&parent, description.name->wide, (word != nullptr ? word : description.written_otherwise)->wide,
-                     false);
+    add_text_element(&parent, description.name->wide,
+                     (word != nullptr ? word : description.written_otherwise)->wide, false);
 }
 
 // Each entry's two names go through a builder of their own, as the items of a list do.
@@ -74,7 +78,8 @@ bool written_in_quotes(const section::element& description, std::u16string_view 
 
 // One child per item in stored order; an empty list still gets one child with an empty CDATA
 // section.
-void add_path_list(TiXmlElement& parent, const section::element& description, const char16_t* list) {
+void add_path_list(TiXmlElement& parent, const section::element& description,
+                   const char16_t* list) {
     group_element group = new_group(*description.name);
     if (list == nullptr || *list == u'\0') {
         add_text_element(group.get(), description.item->wide, u"", true);
@@ -95,28 +100,29 @@ void add_path_list(TiXmlElement& parent, const section::element& description, co
     append_group(parent, std::move(group));
 }
 
-void add_element(TiXmlElement& parent, const section::element& description, const cloudscan_settings& record) {
+void add_element(TiXmlElement& parent, const section::element& description,
+                 const cloudscan_settings& record) {
     switch (description.what) {
-        case kind::flag:
-        case kind::number:
-            add_number(parent, description, record.*description.number);
-            return;
-        case kind::word:
-            add_word(parent, description, record.*description.number);
-            return;
-        case kind::list: {
-            // Character data, unless its blanks would not load again as they are.
-            const std::u16string text = join_multi_string(record.*description.block);
-            add_text_element(&parent, description.name->wide, text.c_str(),
-                             !survives_character_data(text.c_str()));
-            return;
-        }
-        case kind::paths:
-            add_path_list(parent, description, record.*description.block);
-            return;
-        case kind::trusted_sources:
-            add_trusted_sources(parent, description, record);
-            return;
+    case kind::flag:
+    case kind::number:
+        add_number(parent, description, record.*description.number);
+        return;
+    case kind::word:
+        add_word(parent, description, record.*description.number);
+        return;
+    case kind::list: {
+        // Character data, unless its blanks would not load again as they are.
+        const std::u16string text = join_multi_string(record.*description.block);
+        add_text_element(&parent, description.name->wide, text.c_str(),
+                         !survives_character_data(text.c_str()));
+        return;
+    }
+    case kind::paths:
+        add_path_list(parent, description, record.*description.block);
+        return;
+    case kind::trusted_sources:
+        add_trusted_sources(parent, description, record);
+        return;
     }
 }
 

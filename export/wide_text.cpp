@@ -7,7 +7,8 @@
 
 utf8_text wide_to_utf8(const char16_t* text) {
     std::size_t bytes = 0;
-    return utf8_text(platform::multibyte_copy(platform::code_page::utf8, text, bytes, nullptr).release());
+    return utf8_text(
+        platform::multibyte_copy(platform::code_page::utf8, text, bytes, nullptr).release());
 }
 
 std::u16string decimal_text(uint32_t value) {

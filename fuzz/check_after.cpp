@@ -49,22 +49,27 @@ void require_stored(const cli::finding_list& findings, const cli::finding_list::
     case shape::text:  // a kept path: one item of the stored list
     case shape::extension:
         require(std::any_of(stored.items.begin(), stored.items.end(),
-                            [&](std::u16string_view item) { return cli::to_utf8(item) == f.text_of(after, scratch); }),
+                            [&](std::u16string_view item) {
+                                return cli::to_utf8(item) == f.text_of(after, scratch);
+                            }),
                 "check's kept path is in the list the import stores", described(findings, f));
         return;
     case shape::list:
         if (stored.shape == cli::setting::kind::sources) {
             const std::vector<std::string>& names = after.items();
-            require(names.size() == 2 && std::any_of(stored.sources.begin(), stored.sources.end(),
-                                                     [&](const cli::trusted_source& source) {
-                                                         return cli::to_utf8(source.display_name) == names[0] &&
-                                                                cli::to_utf8(source.common_name) == names[1];
-                                                     }),
-                    "check's kept trusted source is among those the import stores", described(findings, f));
+            require(names.size() == 2 &&
+                        std::any_of(stored.sources.begin(), stored.sources.end(),
+                                    [&](const cli::trusted_source& source) {
+                                        return cli::to_utf8(source.display_name) == names[0] &&
+                                               cli::to_utf8(source.common_name) == names[1];
+                                    }),
+                    "check's kept trusted source is among those the import stores",
+                    described(findings, f));
         } else {
             std::vector<std::string> items;
             for (std::u16string_view item : stored.items) items.push_back(cli::to_utf8(item));
-            require(after.items() == items, "check's list is the one the import stores", described(findings, f));
+            require(after.items() == items, "check's list is the one the import stores",
+                    described(findings, f));
         }
         return;
     }
@@ -89,15 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int status = import_from_config_file(wide_path.c_str());
     close_module_log();
 
-    const bool refused = std::any_of(findings.begin(), findings.end(), [](const cli::finding_list::entry& f) {
-        return f.level == cli::severity::error;
-    });
+    const bool refused = std::any_of(
+        findings.begin(), findings.end(),
+        [](const cli::finding_list::entry& f) { return f.level == cli::severity::error; });
     require(refused == (status != 0), "check finds an error exactly when the import fails");
     const std::optional<cli::settings_snapshot> stored = cli::current_settings();
     require(stored.has_value(), "korvel reads the settings the import stored");
     for (const cli::finding_list::entry& f : findings) {
         const char* setting_name = findings.setting(f);
-        if (setting_name == nullptr || f.after().shape() == cli::finding_list::value::kind::absent) continue;
+        if (setting_name == nullptr || f.after().shape() == cli::finding_list::value::kind::absent)
+            continue;
         const cli::setting* setting = named(*stored, setting_name);
         require(setting != nullptr, "check names a setting the import has", described(findings, f));
         require_stored(findings, f, *setting);

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require_json(json.str(), "check's JSON parses and is printable UTF-8");
 
     std::ostringstream report;
-    cli::print_import_json(report, *settings, *settings, cli::import_mode::dry_run, path, registry, findings, false);
+    cli::print_import_json(report, *settings, *settings, cli::import_mode::dry_run, path, registry,
+                           findings, false);
     require_json(report.str(), "the import's JSON parses and is printable UTF-8");
     return 0;
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "document/document_limits.h"
+#include "export/export_document.h"
 #include "fuzz/support/fuzz_support.h"
 #include "settings/log_handle.h"
-#include "export/export_document.h"
-#include "document/document_limits.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
 
@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (status == -1) {
         require(saved == original, "a failed export leaves the file byte for byte");
         // A document that does not load, or that would not load again once printed.
-        const bool logged_once = state.log_lines.size() == 1 &&
-                                 (state.log_lines[0] == u"Cannot load file\n" ||
-                                  state.log_lines[0] == u"Failed to create config file (" + wide_path + u")\n");
+        const bool logged_once =
+            state.log_lines.size() == 1 &&
+            (state.log_lines[0] == u"Cannot load file\n" ||
+             state.log_lines[0] == u"Failed to create config file (" + wide_path + u")\n");
         require(logged_once, "a failed export logs its one message");
         return 0;
     }
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const TiXmlElement* root = reloaded.Error() ? nullptr : reloaded.RootElement();
     require(root != nullptr, "the saved file loads again, with a root", saved);
     const TiXmlNode* last = root->LastChild();
-    const bool section_last =
-        last != nullptr && last->ToElement() != nullptr && std::strcmp(last->Value(), "cloudscan") == 0;
+    const bool section_last = last != nullptr && last->ToElement() != nullptr &&
+                              std::strcmp(last->Value(), "cloudscan") == 0;
     require(section_last, "the section is the root's last child", saved);
     return 0;
 }

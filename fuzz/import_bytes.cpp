@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "settings/log_handle.h"
 #include "import/import_driver.h"
+#include "settings/log_handle.h"
 #include "tests/hardening/support/settings_model.h"
 #include "tests/support/korvel_double.h"
 
@@ -20,7 +20,8 @@ const hardening::settings_value& loaded() {
     static const hardening::settings_value value = [] {
         hardening::settings_value v;
         auto* bytes = reinterpret_cast<uint8_t*>(&v.scalars);
-        for (std::size_t i = 0; i < sizeof v.scalars; ++i) bytes[i] = static_cast<uint8_t>(0x5A ^ (i * 13));
+        for (std::size_t i = 0; i < sizeof v.scalars; ++i)
+            bytes[i] = static_cast<uint8_t>(0x5A ^ (i * 13));
         v.scalars.trusted_sources = nullptr;
         v.scalars.custom_extensions = v.scalars.files = v.scalars.folders = nullptr;
         v.scalars.type = 1;
@@ -37,12 +38,13 @@ const hardening::settings_value& loaded() {
 }
 
 void check_paths(const std::vector<std::u16string>& paths, const char* list) {
-    require(std::is_sorted(paths.begin(), paths.end()) && std::adjacent_find(paths.begin(), paths.end()) == paths.end(),
+    require(std::is_sorted(paths.begin(), paths.end()) &&
+                std::adjacent_find(paths.begin(), paths.end()) == paths.end(),
             "stored paths are ascending and distinct", list);
     for (const auto& path : paths) {
         std::u16string again;
-        require(hardening::accepted_form(path, again) && again == path, "every stored path is one the import accepts",
-                list);
+        require(hardening::accepted_form(path, again) && again == path,
+                "every stored path is one the import accepts", list);
     }
 }
 
@@ -53,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::u16string wide_path = fuzz_support::wide(path);
     fuzz_support::write_file(path, data, size);
     korvel_double::reset();
-    korvel_double::current().fill = [](cloudscan_settings& record, uint8_t) { hardening::fill_record(loaded(), record); };
+    korvel_double::current().fill = [](cloudscan_settings& record, uint8_t) {
+        hardening::fill_record(loaded(), record);
+    };
 
     // The operation itself, in a frame of its own: the entry point folds every status to 0 or -1,
     // so only the operation's own status can show one that is neither.
@@ -66,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "the import never writes its file");
     const auto& state = korvel_double::current();
     if (status == -1) {
-        require(state.log_lines.size() == 1 && state.log_lines[0] == u"Failed to parse config file (" + wide_path + u")\n",
+        require(state.log_lines.size() == 1 &&
+                    state.log_lines[0] == u"Failed to parse config file (" + wide_path + u")\n",
                 "a failed import logs its one message");
         require(state.stored.empty(), "a failed import stores nothing");
         return 0;
@@ -76,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (state.stored.empty()) return 0;
     const hardening::settings_value stored = hardening::from_stored(state.stored[0]);
     const cloudscan_settings& record = stored.scalars;
-    require(record.type <= 1 && (record.action == 1 || record.action == 2) && record.on_error <= 1 &&
-                record.notification_type <= 2,
+    require(record.type <= 1 && (record.action == 1 || record.action == 2) &&
+                record.on_error <= 1 && record.notification_type <= 2,
             "word fields hold only their values");
     for (const auto& [display, common] : stored.trusted_sources)
-        require(!display.empty() && !common.empty() && display.size() <= 260 && common.size() <= 260,
-                "trusted sources have both names, each at most 260 code units");
+        require(
+            !display.empty() && !common.empty() && display.size() <= 260 && common.size() <= 260,
+            "trusted sources have both names, each at most 260 code units");
     for (const auto& extension : stored.custom_extensions)
         require(!extension.empty() && extension.find(u',') == std::u16string::npos,
                 "extensions are non-empty and hold no comma");

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/support/fuzz_support.h"
 #include "document/document_limits.h"
 #include "export/reload_check.h"
+#include "fuzz/support/fuzz_support.h"
 #include "tests/hardening/support/tree_extent.h"
 
 namespace {
@@ -37,13 +37,14 @@ std::string as_loaded(const uint8_t* data, std::size_t size) {
 }
 
 bool same(const document_extent& a, const document_extent& b) {
-    return a.element_depth == b.element_depth && a.attributes_per_element == b.attributes_per_element &&
-           a.node_levels == b.node_levels;
+    return a.element_depth == b.element_depth &&
+           a.attributes_per_element == b.attributes_per_element && a.node_levels == b.node_levels;
 }
 
 std::string describe(const document_extent& extent) {
     return "depth " + std::to_string(extent.element_depth) + ", attributes " +
-           std::to_string(extent.attributes_per_element) + ", node levels " + std::to_string(extent.node_levels);
+           std::to_string(extent.attributes_per_element) + ", node levels " +
+           std::to_string(extent.node_levels);
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool found = scanned.element_depth == built.element_depth &&
                        scanned.attributes_per_element == built.attributes_per_element &&
                        scanned.node_levels >= built.node_levels;
-    fuzz_support::require(found, "the scan finds the depth, attributes and node levels TinyXML builds",
+    fuzz_support::require(found,
+                          "the scan finds the depth, attributes and node levels TinyXML builds",
                           "scan " + describe(scanned) + "; TinyXML " + describe(built));
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         if (reads_back_by_its_form(document))
             fuzz_support::require(reloads_after_printing(document),
-                                  "a document that reads back by its form reloads after printing", text);
+                                  "a document that reads back by its form reloads after printing",
+                                  text);
     }
     return 0;
 }

@@ -22,10 +22,12 @@ constexpr char base_document[] =
 
 // Code units that matter to some rule, mixed with arbitrary ones.
 char16_t pick_unit(FuzzedDataProvider& input) {
-    static const char16_t telling[] = {u'a', u'C', u':', u'\\', u'"', u'.', u',', u' ', u'\t', u'\r', u'\n',
-                                       u'/', u'<', u'>', u'&', u'#', u'x', u';', u']', u'*', u'?', u'|',
-                                       u'\u00e9', u'\u4e2d', 0xD83D, 0xDE00, 0xFFFD, 0x0001, 0x001F};
-    if (input.ConsumeBool()) return telling[input.ConsumeIntegralInRange<std::size_t>(0, std::size(telling) - 1)];
+    static const char16_t telling[] = {
+        u'a',  u'C', u':',      u'\\',     u'"',   u'.',   u',',   u' ',   u'\t', u'\r',
+        u'\n', u'/', u'<',      u'>',      u'&',   u'#',   u'x',   u';',   u']',  u'*',
+        u'?',  u'|', u'\u00e9', u'\u4e2d', 0xD83D, 0xDE00, 0xFFFD, 0x0001, 0x001F};
+    if (input.ConsumeBool())
+        return telling[input.ConsumeIntegralInRange<std::size_t>(0, std::size(telling) - 1)];
     char16_t unit = input.ConsumeIntegral<char16_t>();
     return unit == 0 ? u'z' : unit;
 }
@@ -33,16 +35,21 @@ char16_t pick_unit(FuzzedDataProvider& input) {
 std::u16string pick_text(FuzzedDataProvider& input, std::size_t longest) {
     std::u16string text;
     const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, longest);
-    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i) text += pick_unit(input);
+    for (std::size_t i = 0; i < length && input.remaining_bytes() > 0; ++i)
+        text += pick_unit(input);
     return text;
 }
 
 uint32_t pick_number(FuzzedDataProvider& input) {
     switch (input.ConsumeIntegralInRange(0, 3)) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return input.ConsumeIntegralInRange<uint32_t>(2, 3);
-        default: return input.ConsumeIntegral<uint32_t>();
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return input.ConsumeIntegralInRange<uint32_t>(2, 3);
+    default:
+        return input.ConsumeIntegral<uint32_t>();
     }
 }
 
@@ -59,14 +66,16 @@ std::vector<std::u16string> pick_list(FuzzedDataProvider& input) {
 hardening::settings_value pick_settings(FuzzedDataProvider& input) {
     hardening::settings_value value;
     auto* bytes = reinterpret_cast<uint8_t*>(&value.scalars);
-    for (std::size_t i = 0; i < sizeof value.scalars; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (std::size_t i = 0; i < sizeof value.scalars; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     cloudscan_settings& r = value.scalars;
     r.trusted_sources = nullptr;
     r.custom_extensions = r.files = r.folders = nullptr;
-    for (uint32_t* field : {&r.enabled, &r.detect_level, &r.response_timeout, &r.executables_on_removable_media,
-                            &r.executables_on_mapped_nw_drives, &r.web_downloads, &r.email_downloads, &r.type,
-                            &r.action, &r.on_error, &r.exclude_files_from_trusted_sources, &r.notification_type,
-                            &r.exclude_files_and_folders, &r.submit_by_extensions_enabled, &r.use_custom_extensions})
+    for (uint32_t* field :
+         {&r.enabled, &r.detect_level, &r.response_timeout, &r.executables_on_removable_media,
+          &r.executables_on_mapped_nw_drives, &r.web_downloads, &r.email_downloads, &r.type,
+          &r.action, &r.on_error, &r.exclude_files_from_trusted_sources, &r.notification_type,
+          &r.exclude_files_and_folders, &r.submit_by_extensions_enabled, &r.use_custom_extensions})
         *field = pick_number(input);
     value.custom_extensions = pick_list(input);
     value.files = pick_list(input);
@@ -89,27 +98,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const hardening::settings_value exported = pick_settings(input);
     const hardening::settings_value loaded = pick_settings(input);
 
-    fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(base_document), sizeof base_document - 1);
+    fuzz_support::write_file(path, reinterpret_cast<const uint8_t*>(base_document),
+                             sizeof base_document - 1);
     korvel_double::reset();
     korvel_double::current().fill = [&exported](cloudscan_settings& record, uint8_t flag) {
         if (flag == 0) hardening::fill_record(exported, record);
     };
-    fuzz_support::require(ExportToXml(wide_path.c_str(), nullptr, nullptr) == 0, "the export succeeds");
+    fuzz_support::require(ExportToXml(wide_path.c_str(), nullptr, nullptr) == 0,
+                          "the export succeeds");
 
     korvel_double::reset();
     korvel_double::current().fill = [&loaded](cloudscan_settings& record, uint8_t) {
         hardening::fill_record(loaded, record);
     };
-    fuzz_support::require(ImportFromXml(wide_path.c_str(), nullptr, nullptr) == 0, "the import succeeds");
+    fuzz_support::require(ImportFromXml(wide_path.c_str(), nullptr, nullptr) == 0,
+                          "the import succeeds");
     const auto& stored = korvel_double::current().stored;
     fuzz_support::require(stored.size() == 1, "the import stores the section once");
     const hardening::settings_value imported = hardening::from_stored(stored[0]);
-    const std::string differences = hardening::difference(imported, hardening::expected_round_trip(exported, loaded));
+    const std::string differences =
+        hardening::difference(imported, hardening::expected_round_trip(exported, loaded));
     if (differences.empty()) return 0;
     // An open finding, reported and kept as a disabled test in tests/hardening: plain character
     // data is condensed on load. CLOUDSCAN_FUZZ_STRICT=1 counts it as a failure too.
     static const bool strict = std::getenv("CLOUDSCAN_FUZZ_STRICT") != nullptr;
-    if (!strict && hardening::difference(imported, hardening::expected_round_trip(exported, loaded, true)).empty())
+    if (!strict &&
+        hardening::difference(imported, hardening::expected_round_trip(exported, loaded, true))
+            .empty())
         return 0;
     fuzz_support::fail("an exported record imports as its normalised form",
                        differences + "\n" + fuzz_support::read_file(path));

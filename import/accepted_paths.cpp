@@ -37,7 +37,8 @@ char16_t* accepted_paths::candidate_space(std::size_t units) {
     }
     if (current_ == blocks_.size()) {
         const std::size_t size = std::max(
-            units, blocks_.empty() ? first_block_units : std::min(blocks_.back().size * 2, largest_block_units));
+            units, blocks_.empty() ? first_block_units
+                                   : std::min(blocks_.back().size * 2, largest_block_units));
         blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size]), size});
         used_ = 0;
     }
@@ -135,6 +136,7 @@ path_form accept_path(accepted_paths& accepted, std::u16string_view candidate) {
     return form;
 }
 
-platform::heap_block<char16_t> multi_string_from_set(const std::vector<std::u16string_view>& sorted_distinct) {
+platform::heap_block<char16_t> multi_string_from_set(
+    const std::vector<std::u16string_view>& sorted_distinct) {
     return make_multi_string_block(sorted_distinct, 2);
 }

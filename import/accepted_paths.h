@@ -48,16 +48,17 @@ private:
     };
     platform::heap_block<char16_t> room_;
     std::size_t room_size_ = 0;
-    std::size_t room_used_ = 0;   // units of the room kept, NULs included
-    bool room_is_list_ = true;    // every kept path lies in the room, each right behind the last
-    bool ascending_ = true;       // each kept path sorts after the one before it
-    std::u16string_view last_;    // the path kept last
+    std::size_t room_used_ = 0;  // units of the room kept, NULs included
+    bool room_is_list_ = true;   // every kept path lies in the room, each right behind the last
+    bool ascending_ = true;      // each kept path sorts after the one before it
+    std::u16string_view last_;   // the path kept last
     char16_t* handed_out_ = nullptr;  // the space candidate_space last gave
     std::vector<block> blocks_;
-    std::size_t current_ = 0;      // the block the next candidate goes to
-    std::size_t used_ = 0;         // units of it kept
-    std::size_t reserved_ = 0;     // units handed out by candidate_space
-    std::vector<std::u16string_view> paths_;  // while the room is the list, only the paths kept elsewhere
+    std::size_t current_ = 0;   // the block the next candidate goes to
+    std::size_t used_ = 0;      // units of it kept
+    std::size_t reserved_ = 0;  // units handed out by candidate_space
+    std::vector<std::u16string_view>
+        paths_;  // while the room is the list, only the paths kept elsewhere
 };
 
 // Adds the stored form of one candidate to the set when it passes the checks (stored_path_form)
@@ -67,4 +68,5 @@ path_form accept_path(accepted_paths& accepted, std::u16string_view candidate);
 
 // Sorted, distinct paths as a multi-string block on the runtime heap; an empty set gives two
 // NULs. Null when the block cannot be allocated.
-platform::heap_block<char16_t> multi_string_from_set(const std::vector<std::u16string_view>& sorted_distinct);
+platform::heap_block<char16_t> multi_string_from_set(
+    const std::vector<std::u16string_view>& sorted_distinct);

@@ -15,7 +15,8 @@ inline const TiXmlElement* child_element(const TiXmlNode* parent, const char* na
 
 // Follows names level by level from `from`, the first node of each name whatever its kind; the
 // last level must be an element.
-inline const TiXmlElement* element_at(const TiXmlNode& from, std::initializer_list<const char*> names) {
+inline const TiXmlElement* element_at(const TiXmlNode& from,
+                                      std::initializer_list<const char*> names) {
     const TiXmlNode* node = &from;
     for (const char* name : names) {
         node = node->FirstChild(name);

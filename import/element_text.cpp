@@ -27,7 +27,8 @@ std::size_t write_utf8_as_wide(const char* text, std::size_t length, char16_t* o
     // than units, so the room always suffices, and nothing depends on whether it writes a NUL.
     if (length > INT_MAX) throw std::bad_alloc();
     const int units = static_cast<int>(length);
-    const int written = platform::multibyte_to_wide(platform::code_page::utf8, text, units, out, units);
+    const int written =
+        platform::multibyte_to_wide(platform::code_page::utf8, text, units, out, units);
     return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 

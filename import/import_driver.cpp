@@ -3,12 +3,12 @@
 
 #include <tinyxml.h>
 
+#include "document/config_document.h"
 #include "import/registry_commit.h"
 #include "import/section_location.h"
+#include "platform/codepage.h"
 #include "settings/korvel.h"
 #include "settings/log_handle.h"
-#include "platform/codepage.h"
-#include "document/config_document.h"
 
 std::string document_version;
 

@@ -27,7 +27,9 @@ constexpr ascii_set rejected_set(rejected_path_characters);
 
 std::size_t length_of(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
-bool is_blank(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\r' || unit == u'\t'; }
+bool is_blank(char16_t unit) {
+    return unit == u' ' || unit == u'\n' || unit == u'\r' || unit == u'\t';
+}
 
 bool holds_parent_step_at(const char16_t* units, std::size_t size, std::size_t i) {
     return units[i] == parent_step[0] && size - i >= parent_step.size() &&
@@ -51,7 +53,8 @@ path_verdict rejected_or_parent_step(const char16_t* units, std::size_t size) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         __m128i any = _mm_cmpeq_epi16(chunk, _mm_set1_epi16(parent_step[0]));
         for (const char16_t rejected_unit : rejected_path_characters)
-            any = _mm_or_si128(any, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(static_cast<short>(rejected_unit))));
+            any = _mm_or_si128(
+                any, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(static_cast<short>(rejected_unit))));
         if (_mm_movemask_epi8(any) == 0) continue;
         for (std::size_t k = i; k < i + 8; ++k)
             if (look_at(k)) return path_verdict::parent_step;
@@ -79,21 +82,22 @@ comma_list_result split_comma_list(const char16_t* text) {
     // Sizing pass: one NUL for each token and one to end the list.
     std::size_t block_units = 1;
     char16_t* context = nullptr;
-    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context); token != nullptr;
-         token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context))
+    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context);
+         token != nullptr; token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context))
         block_units += length_of(token) + 1;
 
     // The tokenizer cut the work copy into pieces; the copy pass needs it whole again.
     platform::crt_wcsncpy_s(work.get(), work_units, text, work_units - 1);
 
-    platform::heap_block<char16_t> block(static_cast<char16_t*>(platform::crt_calloc(block_units, sizeof(char16_t))));
+    platform::heap_block<char16_t> block(
+        static_cast<char16_t*>(platform::crt_calloc(block_units, sizeof(char16_t))));
     if (block == nullptr) return {comma_list_outcome::no_block, nullptr};
 
     // Copy pass; the zero fill supplies the final NUL.
     std::size_t next = 0;
     context = nullptr;
-    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context); token != nullptr;
-         token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context)) {
+    for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context);
+         token != nullptr; token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context)) {
         const std::size_t units = length_of(token);
         platform::crt_wcsncpy_s(block.get() + next, block_units - next, token, units);
         next += units + 1;
@@ -104,7 +108,8 @@ comma_list_result split_comma_list(const char16_t* text) {
 path_form stored_path_form(std::u16string_view candidate) noexcept {
     // Blank test, as if on a trimmed copy; everything below works on the untrimmed path.
     std::size_t first_not_blank = 0;
-    while (first_not_blank < candidate.size() && is_blank(candidate[first_not_blank])) ++first_not_blank;
+    while (first_not_blank < candidate.size() && is_blank(candidate[first_not_blank]))
+        ++first_not_blank;
     if (first_not_blank == candidate.size()) return {path_verdict::blank, {}};
 
     // One leading pair of double quotes: keep what stands between them, drop what follows.

@@ -42,7 +42,9 @@ struct keyed_path {
 std::u16string_view path_of(const keyed_path& entry) { return {entry.units, entry.length}; }
 std::u16string_view path_of(std::u16string_view path) { return path; }
 
-bool same_key(const keyed_path& a, const keyed_path& b) { return a.high == b.high && a.low == b.low; }
+bool same_key(const keyed_path& a, const keyed_path& b) {
+    return a.high == b.high && a.low == b.low;
+}
 
 // Ordinal order of two paths that agree on their first `from` units. Equal stretches are skipped
 // four units at a time.
@@ -77,12 +79,14 @@ std::size_t shared_units(const Path* first, const Path* last, std::size_t from) 
 
 // Four units as one word, the first in the top bits.
 uint64_t key_word(const char16_t* units) {
-    return uint64_t{units[0]} << 48 | uint64_t{units[1]} << 32 | uint64_t{units[2]} << 16 | units[3];
+    return uint64_t{units[0]} << 48 | uint64_t{units[1]} << 32 | uint64_t{units[2]} << 16 |
+           units[3];
 }
 
 // The key of `path` at `depth`: its units depth to depth + 7.
 std::pair<uint64_t, uint64_t> key_of(std::u16string_view path, std::size_t depth) {
-    if (path.size() >= depth + key_units) return {key_word(path.data() + depth), key_word(path.data() + depth + 4)};
+    if (path.size() >= depth + key_units)
+        return {key_word(path.data() + depth), key_word(path.data() + depth + 4)};
     char16_t units[key_units] = {};
     for (std::size_t k = 0; depth + k < path.size(); ++k) units[k] = path[depth + k];
     return {key_word(units), key_word(units + 4)};
@@ -120,7 +124,8 @@ keyed_path* radix_sort(keyed_path* range, keyed_path* scratch, std::size_t count
 
     std::vector<std::array<std::size_t, 256>> counts(digit_count, std::array<std::size_t, 256>{});
     for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t d = 0; d < digit_count; ++d) ++counts[d][(range[i].*digits[d].word >> digits[d].shift) & 0xFF];
+        for (std::size_t d = 0; d < digit_count; ++d)
+            ++counts[d][(range[i].*digits[d].word >> digits[d].shift) & 0xFF];
 
     keyed_path* from = range;
     keyed_path* to = scratch;
@@ -129,7 +134,8 @@ keyed_path* radix_sort(keyed_path* range, keyed_path* scratch, std::size_t count
         for (std::size_t& start : counts[d]) next += std::exchange(start, next);
         const uint64_t keyed_path::*word = digits[d].word;
         const unsigned shift = digits[d].shift;
-        for (std::size_t i = 0; i < count; ++i) to[counts[d][(from[i].*word >> shift) & 0xFF]++] = from[i];
+        for (std::size_t i = 0; i < count; ++i)
+            to[counts[d][(from[i].*word >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
     return from;
@@ -144,7 +150,8 @@ struct pending_range {
 // The general way (see the top), for any list.
 void sort_by_entries(std::vector<std::u16string_view>& paths) {
     std::vector<keyed_path> entries(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) entries[i] = {0, 0, paths[i].data(), paths[i].size(), false};
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        entries[i] = {0, 0, paths[i].data(), paths[i].size(), false};
     std::vector<keyed_path> scratch(paths.size());
 
     std::vector<pending_range> pending{{0, entries.size(), 0}};
@@ -158,7 +165,8 @@ void sort_by_entries(std::vector<std::u16string_view>& paths) {
             std::sort(first, last, [&range](const keyed_path& a, const keyed_path& b) {
                 return ordinal_less(path_of(a), path_of(b), range.depth);
             });
-            for (keyed_path* entry = first + 1; entry < last; ++entry) entry->repeat = path_of(*entry) == path_of(entry[-1]);
+            for (keyed_path* entry = first + 1; entry < last; ++entry)
+                entry->repeat = path_of(*entry) == path_of(entry[-1]);
             continue;
         }
         const std::size_t depth = range.depth + shared_units(first, last, range.depth);
@@ -179,10 +187,12 @@ void sort_by_entries(std::vector<std::u16string_view>& paths) {
         for (keyed_path* tie = first; tie != last;) {
             keyed_path* end = tie + 1;
             bool goes_on = tie->length > depth + key_units;
-            for (; end != last && same_key(*end, *tie); ++end) goes_on = goes_on || end->length > depth + key_units;
+            for (; end != last && same_key(*end, *tie); ++end)
+                goes_on = goes_on || end->length > depth + key_units;
             if (end - tie > 1 && goes_on) {
                 pending.push_back({static_cast<std::size_t>(tie - entries.data()),
-                                   static_cast<std::size_t>(end - entries.data()), depth + key_units});
+                                   static_cast<std::size_t>(end - entries.data()),
+                                   depth + key_units});
             } else {
                 for (keyed_path* repeat = tie + 1; repeat != end; ++repeat) repeat->repeat = true;
             }
@@ -231,7 +241,10 @@ std::vector<varying_byte> varying_bytes(const std::vector<packed_key>& keys) {
     std::vector<std::array<uint64_t, 4>> seen(bytes.size(), std::array<uint64_t, 4>{});
     for (const packed_key& key : keys)
         for (std::size_t b = 0; b < bytes.size(); ++b) {
-            const unsigned value = static_cast<unsigned>((bytes[b].in_high_word ? key.ranks : key.place) >> bytes[b].shift) & 0xFF;
+            const unsigned value =
+                static_cast<unsigned>((bytes[b].in_high_word ? key.ranks : key.place) >>
+                                      bytes[b].shift) &
+                0xFF;
             seen[b][value / 64] |= uint64_t{1} << (value % 64);
         }
     unsigned total = 0;
@@ -250,7 +263,8 @@ std::vector<varying_byte> varying_bytes(const std::vector<packed_key>& keys) {
 
 // Sorts the pairs by their ranks, of which the low `bits` vary, with a least-significant-digit
 // radix sort of at most eleven bits a digit. Returns where they ended up: `pairs` or `scratch`.
-packed_key* sort_by_ranks(packed_key* pairs, packed_key* scratch, std::size_t count, unsigned bits) {
+packed_key* sort_by_ranks(packed_key* pairs, packed_key* scratch, std::size_t count,
+                          unsigned bits) {
     constexpr unsigned widest_digit = 11;
     const unsigned passes = (bits + widest_digit - 1) / widest_digit;
     if (passes == 0) return pairs;
@@ -259,15 +273,18 @@ packed_key* sort_by_ranks(packed_key* pairs, packed_key* scratch, std::size_t co
     std::vector<std::size_t> counts(std::size_t{passes} << digit_bits);
     for (std::size_t i = 0; i < count; ++i)
         for (unsigned d = 0; d < passes; ++d)
-            ++counts[(std::size_t{d} << digit_bits) + ((pairs[i].ranks >> (d * digit_bits)) & digit_mask)];
+            ++counts[(std::size_t{d} << digit_bits) +
+                     ((pairs[i].ranks >> (d * digit_bits)) & digit_mask)];
     packed_key* from = pairs;
     packed_key* to = scratch;
     for (unsigned d = 0; d < passes; ++d) {
         std::size_t* const start = counts.data() + (std::size_t{d} << digit_bits);
         std::size_t next = 0;
-        for (std::size_t value = 0; value <= digit_mask; ++value) next += std::exchange(start[value], next);
+        for (std::size_t value = 0; value <= digit_mask; ++value)
+            next += std::exchange(start[value], next);
         const unsigned shift = d * digit_bits;
-        for (std::size_t i = 0; i < count; ++i) to[start[(from[i].ranks >> shift) & digit_mask]++] = from[i];
+        for (std::size_t i = 0; i < count; ++i)
+            to[start[(from[i].ranks >> shift) & digit_mask]++] = from[i];
         std::swap(from, to);
     }
     return from;
@@ -293,7 +310,10 @@ bool sort_by_packed_keys(std::vector<std::u16string_view>& paths) {
     for (std::size_t i = 0; i < count; ++i) {
         uint64_t ranks = 0;
         for (const varying_byte& byte : bytes)
-            ranks = ranks << byte.width | byte.rank_of[((byte.in_high_word ? pairs[i].ranks : pairs[i].place) >> byte.shift) & 0xFF];
+            ranks =
+                ranks << byte.width |
+                byte.rank_of[((byte.in_high_word ? pairs[i].ranks : pairs[i].place) >> byte.shift) &
+                             0xFF];
         pairs[i] = {ranks, i};
     }
     std::vector<packed_key> scratch(count);
@@ -304,7 +324,8 @@ bool sort_by_packed_keys(std::vector<std::u16string_view>& paths) {
     for (std::size_t i = 0; i < count; ++i)
         unsorted[i] = {reinterpret_cast<uintptr_t>(paths[i].data()), paths[i].size()};
     const auto path_at = [&unsorted](std::size_t place) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(unsorted[place].ranks), unsorted[place].place);
+        return std::u16string_view(reinterpret_cast<const char16_t*>(unsorted[place].ranks),
+                                   unsorted[place].place);
     };
 
     paths.clear();

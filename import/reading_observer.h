@@ -34,7 +34,8 @@ public:
     // item's: the stored list then holds it once). A kept form stays in place, unchanged, until
     // the reading of the next list begins.
     virtual void path_read(const TiXmlNode& item, const section::element& description,
-                           std::u16string_view text, path_verdict verdict, std::u16string_view stored) = 0;
+                           std::u16string_view text, path_verdict verdict,
+                           std::u16string_view stored) = 0;
 
     // One trusted-source candidate: both names as read and how many code units of each are stored
     // (a cut at 260 units, one earlier rather than split a surrogate pair). Either count 0: the

@@ -18,7 +18,6 @@ constexpr char16_t enabled_value_name[] = u"enabled";
 constexpr char16_t key_failure_format[] = u"Failed to open registry key (%s)\n";
 constexpr char16_t value_failure_format[] = u"Failed to write registry value (%s)\n";
 
-
 // The section merged over the current settings, handed to the host library and released. What
 // the store itself reports is the host library's business.
 void store_settings(const TiXmlElement& section, std::size_t text_bytes, HKEY settings_key) {

@@ -21,12 +21,14 @@ bool CRegistry::finish(int32_t status, HKEY previous_key) {
 
 bool CRegistry::OpenKey(const char16_t* sub_key) {
     const HKEY previous_key = current_key_;
-    return finish(platform::reg_open_key(previous_key, sub_key, read_write_access, &current_key_), previous_key);
+    return finish(platform::reg_open_key(previous_key, sub_key, read_write_access, &current_key_),
+                  previous_key);
 }
 
 bool CRegistry::CreateKey(const char16_t* sub_key) {
     const HKEY previous_key = current_key_;
-    return finish(platform::reg_create_key(previous_key, sub_key, read_write_access, &current_key_), previous_key);
+    return finish(platform::reg_create_key(previous_key, sub_key, read_write_access, &current_key_),
+                  previous_key);
 }
 
 bool CRegistry::SetDwordValue(const char16_t* name, uint32_t value) {

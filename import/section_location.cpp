@@ -36,9 +36,9 @@ section_location locate_cloudscan_section(const TiXmlDocument& document, std::st
     location.older_than_bound = older_than_bound(version);
     location.section = element_at(document, {vocabulary::root.utf8, vocabulary::section.utf8});
     if (location.section == nullptr && location.older_than_bound) {
-        location.section = element_at(document, {vocabulary::root.utf8, vocabulary::legacy_antivirus.utf8,
-                                                 vocabulary::legacy_real_time_protection.utf8,
-                                                 vocabulary::section.utf8});
+        location.section = element_at(
+            document, {vocabulary::root.utf8, vocabulary::legacy_antivirus.utf8,
+                       vocabulary::legacy_real_time_protection.utf8, vocabulary::section.utf8});
         location.at_legacy_place = location.section != nullptr;
     }
     return location;

@@ -30,11 +30,13 @@ void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& rec
 // The value the section's "enabled" element gives the registry's own switch: "1" gives 1, any
 // other text (or none) 0. Nothing when the section has no such element or memory ran out reading
 // its text; then the switch is left as it is. Tells the observer value_read (before: 0).
-std::optional<uint32_t> read_enabled_switch(const TiXmlElement& section, reading_observer* observer = nullptr);
+std::optional<uint32_t> read_enabled_switch(const TiXmlElement& section,
+                                            reading_observer* observer = nullptr);
 
 // What a flag, number or word element's text (null: the element has none) does to its field:
 // the new value, or nothing when the field keeps the value it has.
-std::optional<uint32_t> value_from_text(const section::element& description, const std::u16string* text);
+std::optional<uint32_t> value_from_text(const section::element& description,
+                                        const std::u16string* text);
 
 // Sets text to the element's text: only an element whose one child node is text (CDATA
 // included) has one. True when it had text (which may itself be empty); false, text empty,

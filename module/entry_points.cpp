@@ -2,10 +2,10 @@
 // operation's status. option_text and context_text are accepted and have no effect.
 #include "module/entry_points.h"
 
-#include "settings/korvel.h"
-#include "settings/log_handle.h"
 #include "export/export_document.h"
 #include "import/import_driver.h"
+#include "settings/korvel.h"
+#include "settings/log_handle.h"
 
 namespace {
 

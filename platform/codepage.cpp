@@ -7,7 +7,8 @@
 
 namespace platform {
 
-heap_block<char> multibyte_copy(code_page page, const char16_t* text, std::size_t& bytes, bool* inexact) {
+heap_block<char> multibyte_copy(code_page page, const char16_t* text, std::size_t& bytes,
+                                bool* inexact) {
     bytes = 0;
     if (inexact != nullptr) *inexact = false;
     const std::size_t units = text != nullptr ? std::char_traits<char16_t>::length(text) : 0;
@@ -32,10 +33,10 @@ bool ansi_path(const char16_t* path, std::size_t byte_limit, heap_block<char>& b
     std::size_t length = 0;
     heap_block<char> copy = multibyte_copy(code_page::ansi, path, length, &inexact);
     if (needed != nullptr) *needed = length;
-    const path_refusal found = copy == nullptr                                      ? path_refusal::no_memory
-                               : inexact                                            ? path_refusal::inexact
-                               : byte_limit != 0 && length + 1 > byte_limit         ? path_refusal::too_long
-                                                                                    : path_refusal::none;
+    const path_refusal found = copy == nullptr ? path_refusal::no_memory
+                               : inexact       ? path_refusal::inexact
+                               : byte_limit != 0 && length + 1 > byte_limit ? path_refusal::too_long
+                                                                            : path_refusal::none;
     if (refusal != nullptr) *refusal = found;
     if (found != path_refusal::none) return false;
     bytes = std::move(copy);

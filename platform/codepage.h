@@ -36,7 +36,8 @@ int multibyte_to_wide(code_page page, const char* src, int src_bytes, char16_t* 
 // The NUL-terminated `text` in `page`, in a runtime-heap block of its bytes and a NUL written
 // here, `bytes` their count without it. A text that is empty or does not convert gives a block
 // holding only the NUL; null only when no block can be had. `inexact` as for wide_to_multibyte.
-heap_block<char> multibyte_copy(code_page page, const char16_t* text, std::size_t& bytes, bool* inexact);
+heap_block<char> multibyte_copy(code_page page, const char16_t* text, std::size_t& bytes,
+                                bool* inexact);
 
 // Why a path has no ANSI form that the system's file functions may be handed.
 enum class path_refusal {

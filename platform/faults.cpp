@@ -7,6 +7,8 @@ fault_hook installed_hook = nullptr;
 
 void set_fault_hook(fault_hook hook) { installed_hook = hook; }
 
-bool fault_injected(fault_point point) { return installed_hook != nullptr && installed_hook(point); }
+bool fault_injected(fault_point point) {
+    return installed_hook != nullptr && installed_hook(point);
+}
 
 }  // namespace platform

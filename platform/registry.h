@@ -30,7 +30,8 @@ int32_t reg_open_key(HKEY parent, const char16_t* sub_key, uint32_t access, HKEY
 //                 result, disposition not asked for)
 int32_t reg_create_key(HKEY parent, const char16_t* sub_key, uint32_t access, HKEY* result);
 // RegSetValueExW(key, name, 0, type, data, size)
-int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data, uint32_t size);
+int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data,
+                      uint32_t size);
 // RegQueryValueExW(key, name, reserved null, type, data, size)
 int32_t reg_query_value(HKEY key, const char16_t* name, uint32_t* type, void* data, uint32_t* size);
 // RegCloseKey(key)

@@ -27,6 +27,6 @@ constexpr int32_t corrupt = 1009;           // ERROR_BADDB: the registry file ca
 constexpr int32_t io_failed = 1016;         // ERROR_REGISTRY_IO_FAILED
 constexpr int32_t key_deleted = 1018;       // ERROR_KEY_DELETED: the handle's key is gone
 constexpr int32_t disk_quota_exceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
-constexpr int32_t timeout = 1460;           // ERROR_TIMEOUT: the writer lock was not had in time
+constexpr int32_t timeout = 1460;              // ERROR_TIMEOUT: the writer lock was not had in time
 
 }  // namespace platform::status

@@ -24,9 +24,11 @@ std::size_t multi_string_units(const Items& items, std::size_t empty_units = 1) 
 // A new block holding `items` (strings or views, in an indexable sequence) in order, of
 // multi_string_units; null when memory is exhausted.
 template <typename Items>
-platform::heap_block<char16_t> make_multi_string_block(const Items& items, std::size_t empty_units = 1) {
+platform::heap_block<char16_t> make_multi_string_block(const Items& items,
+                                                       std::size_t empty_units = 1) {
     const std::size_t units = multi_string_units(items, empty_units);
-    platform::heap_block<char16_t> block(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
+    platform::heap_block<char16_t> block(
+        static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
     if (!block) return block;
     char16_t* next = block.get();
     // A long sorted list of views lies all over memory: the strings a few places ahead are
@@ -47,7 +49,9 @@ platform::heap_block<char16_t> make_multi_string_block(const Items& items, std::
 // How many strings a block holds, up to its first empty one.
 inline std::size_t multi_string_count(const char16_t* block) {
     std::size_t count = 0;
-    for (; block != nullptr && *block != u'\0'; block += std::char_traits<char16_t>::length(block) + 1) ++count;
+    for (; block != nullptr && *block != u'\0';
+         block += std::char_traits<char16_t>::length(block) + 1)
+        ++count;
     return count;
 }
 

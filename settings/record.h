@@ -25,9 +25,9 @@ struct cloudscan_settings {
     uint32_t web_downloads;
     uint32_t email_downloads;
     uint8_t reserved_36[4];
-    uint32_t type;       // 0 appliance, 1 cloud
-    uint32_t action;     // 1 alert, 2 quarantine
-    uint32_t on_error;   // 0 allow, 1 block
+    uint32_t type;      // 0 appliance, 1 cloud
+    uint32_t action;    // 1 alert, 2 quarantine
+    uint32_t on_error;  // 0 allow, 1 block
     uint32_t exclude_files_from_trusted_sources;
     uint32_t notification_type;  // 0 to 2
     uint32_t trusted_source_count;

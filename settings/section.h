@@ -25,18 +25,18 @@ enum class kind {
 // How the import turns an element's text into its field. An absent element always leaves the
 // field as it was loaded; these say what a present one does.
 enum class reading {
-    number,          // the number rule (base 16 after "0x", else base 10, as wcstoul); no text: 0
-    small_number,    // the number rule, and a value above 2 becomes 0 (notification_type)
-    flag,            // "1" gives 1 and "0" gives 0; any other text, and none, leave the field
-    word,            // a word of the table, compared whole and case-sensitively; others leave it
-    word_any_case,   // the text lower-cased (A to Z only), then a word of the table; others give
-                     // `other_words` when the element has one and leave the field otherwise
-    comma_list,      // split at commas, empty items dropped, nothing trimmed
-    folder_paths,    // one path per "folder" item, a "\" added; the path checks; sorted, distinct
-    file_paths,      // one path per "file" item; the path checks; sorted, distinct
-    trusted_sources, // every child an entry; both names needed, each cut at 260 code units
-    switch_value,    // "enabled": the module writes it to the registry itself: "1" gives 1, any
-                     // other text (or none) 0
+    number,           // the number rule (base 16 after "0x", else base 10, as wcstoul); no text: 0
+    small_number,     // the number rule, and a value above 2 becomes 0 (notification_type)
+    flag,             // "1" gives 1 and "0" gives 0; any other text, and none, leave the field
+    word,             // a word of the table, compared whole and case-sensitively; others leave it
+    word_any_case,    // the text lower-cased (A to Z only), then a word of the table; others give
+                      // `other_words` when the element has one and leave the field otherwise
+    comma_list,       // split at commas, empty items dropped, nothing trimmed
+    folder_paths,     // one path per "folder" item, a "\" added; the path checks; sorted, distinct
+    file_paths,       // one path per "file" item; the path checks; sorted, distinct
+    trusted_sources,  // every child an entry; both names needed, each cut at 260 code units
+    switch_value,     // "enabled": the module writes it to the registry itself: "1" gives 1, any
+                      // other text (or none) 0
 };
 
 // A number of a word element and the word that spells it.
@@ -59,9 +59,9 @@ struct element {
     // word_any_case) what the import stores for a text outside it; -1: the field is left.
     const vocabulary::term* written_otherwise;
     int64_t other_words;
-    const vocabulary::term* item;  // paths elements: the name of each item's element
-    uint32_t default_number;         // the product's default (number kinds)
-    const char16_t* default_items;   // the product's default list, a multi-string; null: empty
+    const vocabulary::term* item;   // paths elements: the name of each item's element
+    uint32_t default_number;        // the product's default (number kinds)
+    const char16_t* default_items;  // the product's default list, a multi-string; null: empty
     // "enabled" is written by the module itself, as a value of its own, before the host library
     // stores the record: the library reads it but never writes it.
     bool stored_by_module;
@@ -79,9 +79,12 @@ struct element {
     }
 };
 
-inline constexpr word type_words[] = {{0, &vocabulary::type_appliance}, {1, &vocabulary::type_cloud}};
-inline constexpr word action_words[] = {{1, &vocabulary::action_alert}, {2, &vocabulary::action_quarantine}};
-inline constexpr word on_error_words[] = {{0, &vocabulary::on_error_allow}, {1, &vocabulary::on_error_block}};
+inline constexpr word type_words[] = {{0, &vocabulary::type_appliance},
+                                      {1, &vocabulary::type_cloud}};
+inline constexpr word action_words[] = {{1, &vocabulary::action_alert},
+                                        {2, &vocabulary::action_quarantine}};
+inline constexpr word on_error_words[] = {{0, &vocabulary::on_error_allow},
+                                          {1, &vocabulary::on_error_block}};
 
 namespace detail {
 
@@ -89,24 +92,28 @@ namespace v = vocabulary;
 using s = cloudscan_settings;
 
 // A flag or number element, in the section itself (group null) or in a group.
-constexpr element number_element(const v::term* group, const v::term& name, const char16_t* field, kind what,
-                                 reading rule, uint32_t s::*member, uint32_t default_number) {
-    return {group, &name,   field,   what,  rule,           member, nullptr, nullptr, 0,
-            nullptr, -1,    nullptr, default_number, nullptr, false, true,    false};
+constexpr element number_element(const v::term* group, const v::term& name, const char16_t* field,
+                                 kind what, reading rule, uint32_t s::*member,
+                                 uint32_t default_number) {
+    return {group,   &name, field,   what,           rule,    member, nullptr, nullptr, 0,
+            nullptr, -1,    nullptr, default_number, nullptr, false,  true,    false};
 }
 
 // A word element; `others` is what a text outside the table stores (-1: the field is left).
 template <std::size_t count>
-constexpr element word_element(const v::term* group, const v::term& name, const char16_t* field, reading rule,
-                               uint32_t s::*member, const word (&words)[count], const v::term& written_otherwise,
-                               int64_t others, uint32_t default_number) {
-    return {group,  &name,  field,   kind::word,     rule,    member, nullptr, words, count,
-            &written_otherwise, others, nullptr, default_number, nullptr, false,  true,    false};
+constexpr element word_element(const v::term* group, const v::term& name, const char16_t* field,
+                               reading rule, uint32_t s::*member, const word (&words)[count],
+                               const v::term& written_otherwise, int64_t others,
+                               uint32_t default_number) {
+    return {group,  &name,   field,          kind::word, rule,
+            member, nullptr, words,          count,      &written_otherwise,
+            others, nullptr, default_number, nullptr,    false,
+            true,   false};
 }
 
 // A list or paths element; `item` names each path's element.
-constexpr element block_element(const v::term& group, const v::term& name, const char16_t* field, kind what,
-                                reading rule, char16_t* s::*member, const v::term* item,
+constexpr element block_element(const v::term& group, const v::term& name, const char16_t* field,
+                                kind what, reading rule, char16_t* s::*member, const v::term* item,
                                 const char16_t* default_items = nullptr) {
     return {&group,  &name, field, what, rule,          nullptr, member, nullptr, 0,
             nullptr, -1,    item,  0,    default_items, false,   true,   false};
@@ -129,54 +136,59 @@ constexpr element own_number_form(element e) {
 
 // In the section's order, which is the export's.
 inline constexpr element elements[] = {
-    detail::stored_by_module(detail::number_element(nullptr, vocabulary::enabled, u"enabled", kind::flag,
-                                                    reading::switch_value, &cloudscan_settings::enabled, 1)),
-    detail::never_exported(detail::number_element(nullptr, vocabulary::notification_type, u"notification_type",
-                                                  kind::number, reading::small_number,
-                                                  &cloudscan_settings::notification_type, 1)),
-    detail::number_element(nullptr, vocabulary::detect_level, u"detect_level", kind::number, reading::number,
-                           &cloudscan_settings::detect_level, 3),
-    detail::word_element(nullptr, vocabulary::type, u"type", reading::word, &cloudscan_settings::type, type_words,
-                         vocabulary::type_cloud, -1, 1),
-    detail::own_number_form(detail::number_element(nullptr, vocabulary::response_timeout, u"response_timeout",
-                                                   kind::number, reading::number,
-                                                   &cloudscan_settings::response_timeout, 30)),
+    detail::stored_by_module(detail::number_element(nullptr, vocabulary::enabled, u"enabled",
+                                                    kind::flag, reading::switch_value,
+                                                    &cloudscan_settings::enabled, 1)),
+    detail::never_exported(detail::number_element(
+        nullptr, vocabulary::notification_type, u"notification_type", kind::number,
+        reading::small_number, &cloudscan_settings::notification_type, 1)),
+    detail::number_element(nullptr, vocabulary::detect_level, u"detect_level", kind::number,
+                           reading::number, &cloudscan_settings::detect_level, 3),
+    detail::word_element(nullptr, vocabulary::type, u"type", reading::word,
+                         &cloudscan_settings::type, type_words, vocabulary::type_cloud, -1, 1),
+    detail::own_number_form(detail::number_element(
+        nullptr, vocabulary::response_timeout, u"response_timeout", kind::number, reading::number,
+        &cloudscan_settings::response_timeout, 30)),
     detail::number_element(&vocabulary::when, vocabulary::executables_on_removable_media,
                            u"executables_on_removable_media", kind::flag, reading::number,
                            &cloudscan_settings::executables_on_removable_media, 1),
     detail::number_element(&vocabulary::when, vocabulary::executables_on_mapped_nw_drives,
                            u"executables_on_mapped_nw_drives", kind::flag, reading::number,
                            &cloudscan_settings::executables_on_mapped_nw_drives, 1),
-    detail::number_element(&vocabulary::when, vocabulary::web_downloads, u"web_downloads", kind::flag,
-                           reading::number, &cloudscan_settings::web_downloads, 1),
-    detail::number_element(&vocabulary::when, vocabulary::email_downloads, u"email_downloads", kind::flag,
-                           reading::number, &cloudscan_settings::email_downloads, 1),
-    detail::word_element(&vocabulary::remediation, vocabulary::action, u"action", reading::word_any_case,
-                         &cloudscan_settings::action, action_words, vocabulary::action_quarantine, -1, 2),
-    detail::word_element(&vocabulary::remediation, vocabulary::on_error, u"on_error", reading::word_any_case,
-                         &cloudscan_settings::on_error, on_error_words, vocabulary::on_error_block, 1, 1),
-    detail::number_element(&vocabulary::submit_by_extensions, vocabulary::submit_by_extensions_enabled,
+    detail::number_element(&vocabulary::when, vocabulary::web_downloads, u"web_downloads",
+                           kind::flag, reading::number, &cloudscan_settings::web_downloads, 1),
+    detail::number_element(&vocabulary::when, vocabulary::email_downloads, u"email_downloads",
+                           kind::flag, reading::number, &cloudscan_settings::email_downloads, 1),
+    detail::word_element(&vocabulary::remediation, vocabulary::action, u"action",
+                         reading::word_any_case, &cloudscan_settings::action, action_words,
+                         vocabulary::action_quarantine, -1, 2),
+    detail::word_element(&vocabulary::remediation, vocabulary::on_error, u"on_error",
+                         reading::word_any_case, &cloudscan_settings::on_error, on_error_words,
+                         vocabulary::on_error_block, 1, 1),
+    detail::number_element(&vocabulary::submit_by_extensions,
+                           vocabulary::submit_by_extensions_enabled,
                            u"submit_by_extensions_enabled", kind::flag, reading::flag,
                            &cloudscan_settings::submit_by_extensions_enabled, 0),
     detail::number_element(&vocabulary::submit_by_extensions, vocabulary::use_custom_extensions,
                            u"use_custom_extensions", kind::flag, reading::flag,
                            &cloudscan_settings::use_custom_extensions, 0),
-    detail::block_element(vocabulary::submit_by_extensions, vocabulary::custom_extensions, u"custom_extensions",
-                          kind::list, reading::comma_list, &cloudscan_settings::custom_extensions, nullptr,
+    detail::block_element(vocabulary::submit_by_extensions, vocabulary::custom_extensions,
+                          u"custom_extensions", kind::list, reading::comma_list,
+                          &cloudscan_settings::custom_extensions, nullptr,
                           u"exe\0dll\0js\0vbs\0ps1\0"),
     detail::number_element(&vocabulary::exceptions, vocabulary::exclude_files_from_trusted_sources,
                            u"exclude_files_from_trusted_sources", kind::flag, reading::number,
                            &cloudscan_settings::exclude_files_from_trusted_sources, 0),
-    {&vocabulary::exceptions, &vocabulary::trusted_sources, u"trusted_sources", kind::trusted_sources,
-     reading::trusted_sources, nullptr, nullptr, nullptr, 0, nullptr, -1, &vocabulary::trusted_source, 0, nullptr,
-     false, true, false},
+    {&vocabulary::exceptions, &vocabulary::trusted_sources, u"trusted_sources",
+     kind::trusted_sources, reading::trusted_sources, nullptr, nullptr, nullptr, 0, nullptr, -1,
+     &vocabulary::trusted_source, 0, nullptr, false, true, false},
     detail::number_element(&vocabulary::exceptions, vocabulary::exclude_files_and_folders,
                            u"exclude_files_and_folders", kind::flag, reading::number,
                            &cloudscan_settings::exclude_files_and_folders, 0),
     detail::block_element(vocabulary::exceptions, vocabulary::folders, u"folders", kind::paths,
                           reading::folder_paths, &cloudscan_settings::folders, &vocabulary::folder),
-    detail::block_element(vocabulary::exceptions, vocabulary::files, u"files", kind::paths, reading::file_paths,
-                          &cloudscan_settings::files, &vocabulary::file),
+    detail::block_element(vocabulary::exceptions, vocabulary::files, u"files", kind::paths,
+                          reading::file_paths, &cloudscan_settings::files, &vocabulary::file),
 };
 
 }  // namespace section

@@ -11,7 +11,8 @@ struct term {
     const char16_t* wide;
 };
 
-#define VOCABULARY_TERM(id, text) inline constexpr term id{text, u"" text}
+#define VOCABULARY_TERM(id, text) \
+    inline constexpr term id { text, u"" text }
 
 // Document level
 VOCABULARY_TERM(root, "orvane_configuration");
@@ -56,12 +57,12 @@ VOCABULARY_TERM(files, "files");
 VOCABULARY_TERM(file, "file");
 
 // Value words
-VOCABULARY_TERM(type_appliance, "appliance");  // type 0
-VOCABULARY_TERM(type_cloud, "cloud");          // type 1
-VOCABULARY_TERM(action_alert, "alert");        // action 1
+VOCABULARY_TERM(type_appliance, "appliance");      // type 0
+VOCABULARY_TERM(type_cloud, "cloud");              // type 1
+VOCABULARY_TERM(action_alert, "alert");            // action 1
 VOCABULARY_TERM(action_quarantine, "quarantine");  // action 2
-VOCABULARY_TERM(on_error_allow, "allow");      // on_error 0
-VOCABULARY_TERM(on_error_block, "block");      // on_error 1
+VOCABULARY_TERM(on_error_allow, "allow");          // on_error 0
+VOCABULARY_TERM(on_error_block, "block");          // on_error 1
 
 // Separator of the comma form of a list
 inline constexpr char16_t list_separator = u',';

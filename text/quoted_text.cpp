@@ -8,7 +8,9 @@ namespace {
 constexpr std::size_t excerpt_limit = 64;
 constexpr std::size_t excerpt_bytes = 60;
 
-bool in_range(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
 
 void append_escape(std::string& out, const char* format, unsigned value) {
     char escape[16];
@@ -50,8 +52,9 @@ utf8_character first_character(std::string_view text) {
 }
 
 bool is_control_character(char32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+           code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
 std::string quoted_text(std::string_view text, quoting form) {

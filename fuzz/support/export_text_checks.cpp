@@ -50,7 +50,8 @@ void check_export_text(const std::u16string& text) {
     block += u'\0';
     std::u16string joined;
     for (std::size_t i = 0; i < items.size(); ++i) joined += (i > 0 ? u"," : u"") + items[i];
-    require(join_multi_string(block.c_str()) == joined, "join_multi_string joins the items with commas");
+    require(join_multi_string(block.c_str()) == joined,
+            "join_multi_string joins the items with commas");
     require(join_multi_string(nullptr).empty(), "a null list joins to nothing");
 }
 

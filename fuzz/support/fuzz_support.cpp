@@ -17,8 +17,9 @@ void remove_scratch() {
 }
 
 std::string make_scratch() {
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     const std::filesystem::path directory = base / ("cloudscan-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory);
     const std::string registry = (directory / "registry").string();

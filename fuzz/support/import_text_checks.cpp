@@ -6,9 +6,9 @@
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/text_checks.h"
 #include "import/accepted_paths.h"
-#include "settings/multi_string.h"
 #include "import/element_text.h"
 #include "import/path_normalisation.h"
+#include "settings/multi_string.h"
 #include "tests/hardening/support/settings_model.h"
 
 using fuzz_support::require;
@@ -64,12 +64,14 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     require(lowered.size() == text.size(), "lower_case_copy keeps the length");
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        require(lowered[i] == (c >= u'A' && c <= u'Z' ? c + 32 : c), "lower_case_copy changes exactly A to Z");
+        require(lowered[i] == (c >= u'A' && c <= u'Z' ? c + 32 : c),
+                "lower_case_copy changes exactly A to Z");
     }
 
     const comma_list_result list = split_comma_list(text.c_str());
     require(list.outcome == comma_list_outcome::done, "split_comma_list succeeds");
-    require(block_items(list.block.get()) == comma_tokens(text), "split_comma_list keeps every non-empty item in order");
+    require(block_items(list.block.get()) == comma_tokens(text),
+            "split_comma_list keeps every non-empty item in order");
 
     accepted_paths accepted;
     accept_path(accepted, u"Z:\\seed");
@@ -86,19 +88,23 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     // The same candidates written into a room, as the import of a large document writes them.
     accepted_paths in_room;
     in_room.reserve_room(text.size() + 16);
-    for (const std::u16string_view candidate : {std::u16string_view(u"Z:\\seed"), std::u16string_view(text)}) {
+    for (const std::u16string_view candidate :
+         {std::u16string_view(u"Z:\\seed"), std::u16string_view(text)}) {
         char16_t* space = in_room.candidate_space(candidate.size());
         std::copy(candidate.begin(), candidate.end(), space);
         accept_path(in_room, {space, candidate.size()});
     }
     const platform::heap_block<char16_t> block = in_room.stored_list();
-    require(block != nullptr && multi_string_items(block.get()) == std::vector<std::u16string>(want.begin(), want.end()),
+    require(block != nullptr && multi_string_items(block.get()) ==
+                                    std::vector<std::u16string>(want.begin(), want.end()),
             "a list laid out in a room is stored as the set stores it");
 
     const uint32_t number = number_from_text(text.c_str()).value;
     if (all_of_class(text, 0, false)) {
-        require(number == std::stoul(std::string(text.begin(), text.end())), "decimal digits read as their value");
-    } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' && all_of_class(text, 2, true)) {
+        require(number == std::stoul(std::string(text.begin(), text.end())),
+                "decimal digits read as their value");
+    } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'x' &&
+               all_of_class(text, 2, true)) {
         require(number == std::stoul(std::string(text.begin() + 2, text.end()), nullptr, 16),
                 "0x and hexadecimal digits read as their value");
     } else if (text.size() > 2 && text[0] == u'0' && text[1] == u'X') {
@@ -107,7 +113,8 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
 
     // Any bytes convert, up to their first NUL, into no more units than bytes, with no NUL.
     const std::u16string wide = wide_from_utf8(bytes);
-    require(wide.size() <= std::strlen(bytes.c_str()), "the import's conversion gives at most a unit per byte");
+    require(wide.size() <= std::strlen(bytes.c_str()),
+            "the import's conversion gives at most a unit per byte");
     require(wide.find(u'\0') == std::u16string::npos, "the import's conversion writes no NUL");
 }
 

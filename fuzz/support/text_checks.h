@@ -6,7 +6,8 @@
 
 namespace text_checks {
 
-// Import side: lower_case_copy, split_comma_list, accept_path, the number rule, the conversion from UTF-8.
+// Import side: lower_case_copy, split_comma_list, accept_path, the number rule, the conversion from
+// UTF-8.
 void check_import_text(const std::u16string& text, const std::string& bytes);
 
 // Export side: wide_to_utf8 (and back through the import's conversion), join_multi_string.

@@ -25,9 +25,9 @@ std::string kind_of(const std::string& placeholder) {
 
 // The words go into the script's patterns and lists as they are: only letters, digits and dashes.
 std::string plain(const std::string& word) {
-    if (word.empty() || word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
-                            std::string::npos) {
+    if (word.empty() ||
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") != std::string::npos) {
         throw std::invalid_argument("the completion cannot write the word \"" + word + "\"");
     }
     return word;
@@ -149,30 +149,34 @@ std::string bash_completion(const std::string& version) {
                       ": written at build time by completion_tool\n"
                       "# from the command's description, as are its help and man page.\n\n";
     out += "_cloudscan_config_global_options='" + words(global_names) + "'\n\n";
-    out += "# The options command $1 takes besides the global ones.\n"
-           "_cloudscan_config_options() {\n    case $1 in\n" +
-           case_arms(option_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
-    out += "# The kind of operand $2 (from 0) of command $1; empty past its last.\n"
-           "_cloudscan_config_operand() {\n    case \"$1 $2\" in\n" +
-           case_arms(operand_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
-    out += "# The kind of the value option $1 takes; empty for an option without one.\n"
-           "_cloudscan_config_value() {\n    case $1 in\n" +
-           case_arms(value_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
-    out += "# Offers the words of kind $1 that begin with $cur.\n"
-           "_cloudscan_config_offer() {\n    local prefix=$cur\n    case $1 in\n"
-           "    file)\n"
-           "        # As typed, but for an opening quote and backslashes; bash quotes what it\n"
-           "        # offers and marks directories (only while it runs a completion).\n"
-           "        [[ $prefix == [\\\"\\']* ]] && prefix=${prefix:1}\n"
-           "        prefix=${prefix//\\\\/}\n"
-           "        compopt -o filenames 2>/dev/null || :\n"
-           "        mapfile -t COMPREPLY < <(compgen -f -- \"$prefix\")\n"
-           "        ;;\n"
-           "    command) mapfile -t COMPREPLY < <(compgen -W '" +
-           words(command_words) +
-           "' -- \"$prefix\") ;;\n"
-           "    operation) mapfile -t COMPREPLY < <(compgen -W '" +
-           plain(export_operation) + "' -- \"$prefix\") ;;\n    esac\n}\n";
+    out +=
+        "# The options command $1 takes besides the global ones.\n"
+        "_cloudscan_config_options() {\n    case $1 in\n" +
+        case_arms(option_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
+    out +=
+        "# The kind of operand $2 (from 0) of command $1; empty past its last.\n"
+        "_cloudscan_config_operand() {\n    case \"$1 $2\" in\n" +
+        case_arms(operand_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
+    out +=
+        "# The kind of the value option $1 takes; empty for an option without one.\n"
+        "_cloudscan_config_value() {\n    case $1 in\n" +
+        case_arms(value_arms) + "    *) REPLY='' ;;\n    esac\n}\n\n";
+    out +=
+        "# Offers the words of kind $1 that begin with $cur.\n"
+        "_cloudscan_config_offer() {\n    local prefix=$cur\n    case $1 in\n"
+        "    file)\n"
+        "        # As typed, but for an opening quote and backslashes; bash quotes what it\n"
+        "        # offers and marks directories (only while it runs a completion).\n"
+        "        [[ $prefix == [\\\"\\']* ]] && prefix=${prefix:1}\n"
+        "        prefix=${prefix//\\\\/}\n"
+        "        compopt -o filenames 2>/dev/null || :\n"
+        "        mapfile -t COMPREPLY < <(compgen -f -- \"$prefix\")\n"
+        "        ;;\n"
+        "    command) mapfile -t COMPREPLY < <(compgen -W '" +
+        words(command_words) +
+        "' -- \"$prefix\") ;;\n"
+        "    operation) mapfile -t COMPREPLY < <(compgen -W '" +
+        plain(export_operation) + "' -- \"$prefix\") ;;\n    esac\n}\n";
     out += completion_function;
     return out;
 }

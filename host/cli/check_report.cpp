@@ -22,9 +22,15 @@ severity_counts count(const finding_list& findings) {
     severity_counts n;
     for (const finding_list::entry& f : findings) {
         switch (f.level) {
-        case severity::error: ++n.errors; break;
-        case severity::warning: ++n.warnings; break;
-        case severity::note: ++n.notes; break;
+        case severity::error:
+            ++n.errors;
+            break;
+        case severity::warning:
+            ++n.warnings;
+            break;
+        case severity::note:
+            ++n.notes;
+            break;
         }
     }
     return n;
@@ -36,14 +42,23 @@ std::string counted(std::size_t n, const char* word) {
 
 using value = finding_list::value;
 
-void append_json_value(std::string& out, const finding_list::entry& f, const value& v, std::string& scratch) {
+void append_json_value(std::string& out, const finding_list::entry& f, const value& v,
+                       std::string& scratch) {
     switch (v.shape()) {
     case value::kind::absent:
-    case value::kind::none: out += "null"; return;
-    case value::kind::number: out += std::to_string(v.number()); return;
+    case value::kind::none:
+        out += "null";
+        return;
+    case value::kind::number:
+        out += std::to_string(v.number());
+        return;
     case value::kind::text:
-    case value::kind::extension: append_json_string(out, f.text_of(v, scratch)); return;
-    case value::kind::list: out += json_array(v.items(), json_string); return;
+    case value::kind::extension:
+        append_json_string(out, f.text_of(v, scratch));
+        return;
+    case value::kind::list:
+        out += json_array(v.items(), json_string);
+        return;
     }
 }
 
@@ -79,8 +94,8 @@ void append_message(std::string& out, const finding_list::entry& f) {
 // One finding as an object on lines of its own, each indented by `indent`, put after `out`;
 // `file` is already JSON. `element_path` is the finding's, empty for none.
 void append_finding(std::string& out, const std::string& file, const finding_list& findings,
-                    const finding_list::entry& f, std::string_view element_path, const std::string& indent,
-                    std::string& message) {
+                    const finding_list::entry& f, std::string_view element_path,
+                    const std::string& indent, std::string& message) {
     std::string scratch;
     const auto field = [&](const char* name) {
         out += ",\n";
@@ -130,9 +145,12 @@ void append_finding(std::string& out, const std::string& file, const finding_lis
 
 const char* severity_word(severity level) {
     switch (level) {
-    case severity::note: return "note";
-    case severity::warning: return "warning";
-    case severity::error: return "error";
+    case severity::note:
+        return "note";
+    case severity::warning:
+        return "warning";
+    case severity::error:
+        return "error";
     }
     return "error";
 }
@@ -170,8 +188,8 @@ void print_check_report(std::ostream& out, const std::string& path, const findin
         return;
     }
     const severity_counts n = count(findings);
-    out << file << ": " << counted(n.errors, "error") << ", " << counted(n.warnings, "warning") << ", "
-        << counted(n.notes, "note") << "\n";
+    out << file << ": " << counted(n.errors, "error") << ", " << counted(n.warnings, "warning")
+        << ", " << counted(n.notes, "note") << "\n";
 }
 
 void write_findings_json(std::ostream& out, const std::string& file, const finding_list& findings,
@@ -191,8 +209,9 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
     std::string path_text;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const finding_list::entry& f = findings[i];
-        const std::string_view path =
-            namer && f.node != nullptr ? namer->path_of(*f.node) : findings.element_path(i, path_text);
+        const std::string_view path = namer && f.node != nullptr
+                                          ? namer->path_of(*f.node)
+                                          : findings.element_path(i, path_text);
         text = i == 0 ? "[\n" : ",\n";
         append_finding(text, quoted_file, findings, f, path, inner, message);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -202,10 +221,8 @@ void write_findings_json(std::ostream& out, const std::string& file, const findi
 
 void print_check_json(std::ostream& out, const std::string& file, const finding_list& findings) {
     const severity_counts n = count(findings);
-    out << "{\n  \"file\": " << json_string(file)
-        << ",\n  \"errors\": " << n.errors
-        << ",\n  \"warnings\": " << n.warnings
-        << ",\n  \"notes\": " << n.notes
+    out << "{\n  \"file\": " << json_string(file) << ",\n  \"errors\": " << n.errors
+        << ",\n  \"warnings\": " << n.warnings << ",\n  \"notes\": " << n.notes
         << ",\n  \"findings\": ";
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
@@ -221,7 +238,8 @@ void print_import_findings(std::ostream& out, const std::string& path, const std
     if (n.errors > 0) counts = counted(n.errors, "error");
     if (n.warnings > 0) counts += (counts.empty() ? "" : ", ") + counted(n.warnings, "warning");
     out << "cloudscan-config: " << file << (refused ? " not imported (--strict): " : ": ") << counts
-        << "; 'cloudscan-config check " << safe_text::quoted_text(operand, safe_text::quoting::bare) << "' lists " << (n.errors + n.warnings == 1 ? "it" : "them");
+        << "; 'cloudscan-config check " << safe_text::quoted_text(operand, safe_text::quoting::bare)
+        << "' lists " << (n.errors + n.warnings == 1 ? "it" : "them");
     if (n.notes > 0) out << " with " << counted(n.notes, "note");
     out << "\n";
 }

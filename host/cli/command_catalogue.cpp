@@ -89,7 +89,8 @@ const option_entry check_json_option{
     "print the findings as one JSON object: \"file\", the counts \"errors\", \"warnings\" and "
     "\"notes\", and \"findings\", an array of objects with \"file\", \"line\" and \"column\" (null "
     "for a finding without a place), \"severity\", \"rule\", \"element\" (the element's path from "
-    "the root, null for the file), \"setting\" (as show names it, null when none), \"message\" and, "
+    "the root, null for the file), \"setting\" (as show names it, null when none), \"message\" "
+    "and, "
     "where the finding has them, \"text\" (what the document holds, null for an element without "
     "text), \"before\" (the setting's current value) and \"after\" (what the import stores: a "
     "number, a path, a list, or null for what is dropped)"};
@@ -104,7 +105,8 @@ const std::vector<const char*>& description() {
     static const std::vector<const char*> paragraphs = {
         "cloudscan-config does what the product's configuration host does: it loads the "
         "configuration module by its file name, calls one of its exports (ExportToXml, "
-        "ImportFromXml, AdvancedOp) on a configuration document, and reports what the call did to the settings. "
+        "ImportFromXml, AdvancedOp) on a configuration document, and reports what the call did to "
+        "the settings. "
         "It links the host library korvel, so it reads the same settings the module commits.",
         "Options may stand before or after the command; \"--\" ends them, so that a file whose "
         "name begins with a dash can follow. File names are taken as UTF-8.",
@@ -130,7 +132,8 @@ const std::vector<command_entry>& commands() {
           "existing document FILE, replacing the one that is there. The file is replaced "
           "atomically: a failed export leaves it byte for byte as it was.",
           "Then it reads the section it wrote as an import would, over the current settings: each "
-          "value that a later import of FILE would drop or store otherwise (a folder beginning with "
+          "value that a later import of FILE would drop or store otherwise (a folder beginning "
+          "with "
           "\".\", an extension holding a comma, a value put into the registry by other means) is "
           "named on standard error with what the import would store instead. The export stands."}},
         {"import",
@@ -150,7 +153,8 @@ const std::vector<command_entry>& commands() {
           "notes adds nothing. The exit status is the import's, unless --strict refuses it.",
           "The JSON report is one object: \"file\" (FILE as given), \"dry_run\" (true or false), "
           "\"registry_file\" (the registry file, null where the registry is the system's), "
-          "\"refused\" (true when --strict imported nothing), \"changed\" (true or false), \"changes\" (one object for each setting that differs, "
+          "\"refused\" (true when --strict imported nothing), \"changed\" (true or false), "
+          "\"changes\" (one object for each setting that differs, "
           "in the order show prints them: \"setting\", its name as show prints it, \"old\" and "
           "\"new\", numbers or arrays; \"old_word\" and \"new_word\" for a coded value, null "
           "for a number without a word; \"removed\" and \"added\" for a list) and \"findings\" "
@@ -184,14 +188,16 @@ const std::vector<command_entry>& commands() {
           "without an exact form in the ANSI code page, no XML, XML that is not well-formed, with "
           "TinyXML's line and column, a document past the limits: nested too deep, too many "
           "attributes). A warning is something the import ignores or "
-          "loses: no root element, a root other than orvane_configuration, no section, a section at the legacy "
+          "loses: no root element, a root other than orvane_configuration, no section, a section "
+          "at the legacy "
           "place that the version rules out, an element it does not read (with the known name "
           "nearest to it), a second element of a name it reads once, an attribute, text where a "
           "group is expected, a value it does not understand and what it becomes, a number that "
           "stops at a character, wraps or overflows, a path it drops and why, an extension or path "
           "that keeps its blanks, a trusted source dropped for a missing name or with a name cut "
           "at 260 code units, a list the exceptions group empties. A note is a change that keeps "
-          "the meaning: quotes removed from a path, a folder's \"\\\" added, a duplicate path merged, "
+          "the meaning: quotes removed from a path, a folder's \"\\\" added, a duplicate path "
+          "merged, "
           "empty extension items dropped, a word read in other letter case, a number written in "
           "another form (0x1A, +7, 007), the section read from the legacy place.",
           "The exit status is 0 when there is nothing but notes, 4 with warnings and no error, 5 "
@@ -207,7 +213,8 @@ const std::vector<command_entry>& commands() {
           "what changed. A word within two edits of \"export-install\" (letter case and blanks "
           "around it aside, as in \"Export-Install\" or \"export-instal\") draws a warning on "
           "standard error, since the module imports with it. With an import word, the findings, "
-          "--strict is import's; with \"export-install\" --quiet leaves out the export's warnings, as "
+          "--strict is import's; with \"export-install\" --quiet leaves out the export's warnings, "
+          "as "
           "export --quiet does."}},
         {"show",
          action::show,
@@ -315,7 +322,8 @@ const std::vector<exit_status_entry>& exit_statuses() {
           {{a::export_file, a::import_file, a::diff, a::run_operation, a::show, a::check},
            "the registry file cannot be read or parsed or is not a regular file",
            build::linux_build},
-          {{a::import_file, a::run_operation, a::show, a::check}, "korvel cannot read the settings"},
+          {{a::import_file, a::run_operation, a::show, a::check},
+           "korvel cannot read the settings"},
           {{a::import_file, a::run_operation},
            "the import's changes cannot be stored in the registry file (it is left as it was), "
            "or it gave up waiting for another writer (--wait)",
@@ -338,7 +346,8 @@ const std::vector<exit_status_entry>& exit_statuses() {
           {{a::export_file, a::import_file, a::diff, a::run_operation, a::check},
            "FILE is - and standard input is a terminal or cannot be read"}}},
         {exit_status::usage,
-         {{{}, "a usage error (--registry in a directory that does not exist included)",
+         {{{},
+           "a usage error (--registry in a directory that does not exist included)",
            build::linux_build},
           {{}, "a usage error", build::windows_build},
           {{a::export_file, a::import_file, a::diff, a::run_operation},
@@ -351,8 +360,7 @@ const std::vector<exit_status_entry>& exit_statuses() {
           {{a::diff}, "diff found settings that the import would change"}}},
         {exit_status::check_warnings,
          {{{a::check}, "check found warnings and no error"},
-          {{a::import_file, a::run_operation},
-           "--strict imported nothing for check's warnings"}}},
+          {{a::import_file, a::run_operation}, "--strict imported nothing for check's warnings"}}},
         {exit_status::check_errors,
          {{{a::check}, "check found an error: the import would refuse the document"},
           {{a::import_file, a::run_operation}, "--strict imported nothing for check's error"}}},
@@ -422,8 +430,9 @@ const std::vector<file_entry>& files() {
 
 const std::vector<reference>& see_also() {
     static const std::vector<reference> entries = {
-        {"xmllint(1)", "with --schema and the schema named under FILES, checks a document "
-                       "against the section's schema"},
+        {"xmllint(1)",
+         "with --schema and the schema named under FILES, checks a document "
+         "against the section's schema"},
         {"jq(1)", "reads the JSON of show --json, check --json and import --json"},
     };
     return entries;
@@ -443,8 +452,8 @@ std::string synopsis(const command_entry& command) {
     }
     for (std::size_t i = 0; i < command.operands.size(); ++i) {
         const bool optional = i >= command.required_operands;
-        text += std::string(" ") + (optional ? "[" : "") + command.operands[i] +
-                (optional ? "]" : "");
+        text +=
+            std::string(" ") + (optional ? "[" : "") + command.operands[i] + (optional ? "]" : "");
     }
     return text;
 }

@@ -26,10 +26,10 @@ struct option_entry {
 struct command_entry {
     const char* word;
     command_line::action what;
-    std::vector<const char*> operands;  // "OPERATION", "FILE"
-    std::size_t required_operands;      // the first this many must be given, the rest may be
-    std::vector<option_entry> options;  // the options only this command takes
-    const char* summary;                // one line, for the list of commands
+    std::vector<const char*> operands;     // "OPERATION", "FILE"
+    std::size_t required_operands;         // the first this many must be given, the rest may be
+    std::vector<option_entry> options;     // the options only this command takes
+    const char* summary;                   // one line, for the list of commands
     std::vector<const char*> description;  // paragraphs, for the command's own help
 };
 

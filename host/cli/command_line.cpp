@@ -36,7 +36,8 @@ std::string misplaced_option(const std::string& option) {
 // "run needs OPERATION FILE", "show takes no operands (too many given)"
 std::string operand_problem(const command_entry& command, std::size_t given) {
     std::string names;
-    for (const char* name : command.operands) names += (names.empty() ? "" : " ") + std::string(name);
+    for (const char* name : command.operands)
+        names += (names.empty() ? "" : " ") + std::string(name);
     const char* excess = given > command.operands.size() ? " (too many given)" : "";
     if (command.operands.empty()) return std::string(command.word) + " takes no operands" + excess;
     if (command.required_operands == 0) {
@@ -59,7 +60,8 @@ std::vector<const char*> command_words() {
 
 std::vector<const char*> option_names() {
     std::vector<const char*> names;
-    for (const catalogue::option_entry& option : catalogue::global_options()) names.push_back(option.name);
+    for (const catalogue::option_entry& option : catalogue::global_options())
+        names.push_back(option.name);
     for (const command_entry& command : catalogue::commands())
         for (const catalogue::option_entry& option : command.options) names.push_back(option.name);
     return names;
@@ -94,7 +96,8 @@ constexpr unsigned long longest_wait_seconds = 86400;
 
 // "--wait 30": whole seconds, at most a day.
 std::optional<unsigned> wait_seconds(const std::string& text) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const unsigned long seconds = std::stoul(text);
     if (seconds > longest_wait_seconds) return std::nullopt;
@@ -146,7 +149,8 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
             // the value is taken; a missing one has set `error`
             if (wait_text && !wait_text->empty() && error.empty()) {
                 parsed.wait_seconds = wait_seconds(*wait_text);
-                if (!parsed.wait_seconds) error = "--wait needs whole seconds, at most 86400, not " + *wait_text;
+                if (!parsed.wait_seconds)
+                    error = "--wait needs whole seconds, at most 86400, not " + *wait_text;
             }
         } else if (error.empty()) {
             error = "unknown option " + safe_text::quoted_text(argument, safe_text::quoting::bare) +
@@ -156,7 +160,8 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
     if (context != nullptr) {
         context->json = parsed.json;
         context->command.clear();
-        if (!operands.empty() && catalogue::find_command(operands[0]) != nullptr) context->command = operands[0];
+        if (!operands.empty() && catalogue::find_command(operands[0]) != nullptr)
+            context->command = operands[0];
     }
     // --help and --version answer whatever else the line holds; --help after a command gives
     // that command's help.
@@ -235,7 +240,8 @@ bool resembles_export_operation(const std::string& word) {
     const std::size_t first = word.find_first_not_of(blanks);
     if (first == std::string::npos || word == export_operation) return false;
     const std::size_t last = word.find_last_not_of(blanks);
-    return nearest_name(std::string_view(word).substr(first, last - first + 1), {export_operation}) != nullptr;
+    return nearest_name(std::string_view(word).substr(first, last - first + 1),
+                        {export_operation}) != nullptr;
 }
 
 }  // namespace cli

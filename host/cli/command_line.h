@@ -16,16 +16,16 @@ struct command_line {
     enum class action { help, version, export_file, import_file, diff, run_operation, show, check };
 
     action what = action::help;
-    std::optional<std::string> registry;  // --registry FILE
-    std::optional<std::string> module;    // --module PATH
-    bool json = false;                    // show --json, import --json, diff --json, check --json
-    bool dry_run = false;                 // import --dry-run
-    bool strict = false;                  // import --strict, run --strict
-    bool quiet = false;                   // import --quiet, run --quiet
+    std::optional<std::string> registry;   // --registry FILE
+    std::optional<std::string> module;     // --module PATH
+    bool json = false;                     // show --json, import --json, diff --json, check --json
+    bool dry_run = false;                  // import --dry-run
+    bool strict = false;                   // import --strict, run --strict
+    bool quiet = false;                    // import --quiet, run --quiet
     std::optional<unsigned> wait_seconds;  // --wait SECONDS, for an import
-    std::string operation;                // run OPERATION FILE
-    std::string file;                     // export, import, diff, run, check; "-" for standard input
-    std::string help_topic;               // help: the command whose help, empty for all
+    std::string operation;                 // run OPERATION FILE
+    std::string file;        // export, import, diff, run, check; "-" for standard input
+    std::string help_topic;  // help: the command whose help, empty for all
 };
 
 // What a line tells even when it cannot be parsed: whether it asks for JSON, and the command it

@@ -7,13 +7,13 @@
 #include <optional>
 #include <tuple>
 
+#include "document/config_document.h"
 #include "host/cli/document_structure.h"
 #include "host/cli/failure_cause.h"
 #include "host/cli/node_place.h"
 #include "host/cli/reading_explainer.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
-#include "document/config_document.h"
 #include "settings/korvel.h"
 
 namespace cli {
@@ -21,11 +21,16 @@ namespace {
 
 const char* load_rule(load_problem::kind what) {
     switch (what) {
-    case load_problem::kind::path: return "ansi-path";
-    case load_problem::kind::file: return "unreadable-file";
-    case load_problem::kind::limits: return "document-limit";
-    case load_problem::kind::no_document: return "no-xml";
-    case load_problem::kind::not_well_formed: return "not-well-formed";
+    case load_problem::kind::path:
+        return "ansi-path";
+    case load_problem::kind::file:
+        return "unreadable-file";
+    case load_problem::kind::limits:
+        return "document-limit";
+    case load_problem::kind::no_document:
+        return "no-xml";
+    case load_problem::kind::not_well_formed:
+        return "not-well-formed";
     }
     return "refused";
 }
@@ -36,7 +41,8 @@ finding refused(const load_problem& problem) {
     f.column = problem.column;
     f.level = severity::error;
     f.rule = load_rule(problem.what);
-    f.message = "the import refuses this document: " + (problem.cause.empty() ? "it does not load" : problem.cause);
+    f.message = "the import refuses this document: " +
+                (problem.cause.empty() ? "it does not load" : problem.cause);
     return f;
 }
 
@@ -70,7 +76,8 @@ void in_document_order(finding_list& findings) {
     };
     std::vector<key> order;
     order.reserve(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i) order.push_back({findings[i].line, findings[i].column, i});
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        order.push_back({findings[i].line, findings[i].column, i});
     std::sort(order.begin(), order.end());
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (order[start].found == start) continue;

@@ -8,23 +8,23 @@
 
 #include "host/cli/nearest_name.h"
 #include "host/cli/node_place.h"
-#include "text/quoted_text.h"
 #include "import/element_lookup.h"
 #include "settings/section.h"
 #include "settings/vocabulary.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
 
 // What a level of the section holds, and so how its children are judged.
 enum class level_kind {
-    section,          // the section: its own elements and the groups
-    group,            // "when", "remediation", "submit_by_extensions", "exceptions"
-    entries,          // "trusted_sources": every child an entry, whatever its name
-    entry,            // one trusted source: "display_name", "signing_cert"
-    signing_cert,     // "common_name"
-    items,            // "folders", "files": repeated items of one name
-    value,            // an element whose text is its value: nothing below it is read
+    section,       // the section: its own elements and the groups
+    group,         // "when", "remediation", "submit_by_extensions", "exceptions"
+    entries,       // "trusted_sources": every child an entry, whatever its name
+    entry,         // one trusted source: "display_name", "signing_cert"
+    signing_cert,  // "common_name"
+    items,         // "folders", "files": repeated items of one name
+    value,         // an element whose text is its value: nothing below it is read
 };
 
 struct level {
@@ -36,7 +36,9 @@ struct level {
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // An element's name as the messages print it: bare, and escaped, since the document chose it.
-std::string name_of(const TiXmlNode& node) { return safe_text::quoted_text(node.Value(), safe_text::quoting::bare); }
+std::string name_of(const TiXmlNode& node) {
+    return safe_text::quoted_text(node.Value(), safe_text::quoting::bare);
+}
 
 // The names the import reads at a level, in the section's order.
 std::vector<const char*> known_names(const level& at) {
@@ -48,7 +50,8 @@ std::vector<const char*> known_names(const level& at) {
     };
     switch (at.kind) {
     case level_kind::section:
-        for (const section::element& e : section::elements) add(e.group != nullptr ? e.group->utf8 : e.name->utf8);
+        for (const section::element& e : section::elements)
+            add(e.group != nullptr ? e.group->utf8 : e.name->utf8);
         break;
     case level_kind::group:
         for (const section::element& e : section::elements)
@@ -76,19 +79,23 @@ level child_level(const level& at, const char* name) {
     switch (at.kind) {
     case level_kind::section:
         for (const section::element& e : section::elements)
-            if (e.group != nullptr && same(e.group->utf8, name)) return {level_kind::group, e.group->utf8, nullptr};
+            if (e.group != nullptr && same(e.group->utf8, name))
+                return {level_kind::group, e.group->utf8, nullptr};
         return {level_kind::value, name, nullptr};
     case level_kind::group:
         for (const section::element& e : section::elements) {
-            if (e.group == nullptr || !same(e.group->utf8, at.name) || !same(e.name->utf8, name)) continue;
-            if (e.what == section::kind::trusted_sources) return {level_kind::entries, name, nullptr};
+            if (e.group == nullptr || !same(e.group->utf8, at.name) || !same(e.name->utf8, name))
+                continue;
+            if (e.what == section::kind::trusted_sources)
+                return {level_kind::entries, name, nullptr};
             if (e.what == section::kind::paths) return {level_kind::items, name, e.item->utf8};
         }
         return {level_kind::value, name, nullptr};
     case level_kind::entries:
         return {level_kind::entry, name, nullptr};
     case level_kind::entry:
-        if (same(name, vocabulary::signing_cert.utf8)) return {level_kind::signing_cert, name, nullptr};
+        if (same(name, vocabulary::signing_cert.utf8))
+            return {level_kind::signing_cert, name, nullptr};
         return {level_kind::value, name, nullptr};
     default:
         return {level_kind::value, name, nullptr};
@@ -129,7 +136,8 @@ public:
         const std::vector<const char*> names = known_names(at);
         // The first node of each name, of whatever kind, as the reader's lookup finds it.
         std::unordered_map<std::string_view, const TiXmlNode*> first_named;
-        for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling()) {
+        for (const TiXmlNode* child = element.FirstChild(); child != nullptr;
+             child = child->NextSibling()) {
             first_named.try_emplace(child->Value(), child);
             if (const TiXmlText* text = child->ToText()) {
                 add(*text, severity::warning, "text-in-group",
@@ -165,17 +173,20 @@ private:
     void attributes(const TiXmlElement& element) {
         for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
              attribute = attribute->Next()) {
-            finding f = finding_at(element, severity::warning, "attribute",
-                                   name_of(element) + ": the attribute " +
-                                       safe_text::quoted_text(attribute->Name(), safe_text::quoting::bare) + "=" +
-                                       safe_text::quoted_excerpt(attribute->Value()) + " is ignored; the import reads no attributes");
+            finding f =
+                finding_at(element, severity::warning, "attribute",
+                           name_of(element) + ": the attribute " +
+                               safe_text::quoted_text(attribute->Name(), safe_text::quoting::bare) +
+                               "=" + safe_text::quoted_excerpt(attribute->Value()) +
+                               " is ignored; the import reads no attributes");
             f.line = attribute->Row();
             f.column = attribute->Column();
             findings_.push_back(std::move(f));
         }
     }
 
-    void unknown(const TiXmlElement& element, const TiXmlElement& parent, const std::vector<const char*>& names) {
+    void unknown(const TiXmlElement& element, const TiXmlElement& parent,
+                 const std::vector<const char*>& names) {
         std::string message = name_of(element) + ": not read";
         if (const char* nearest = nearest_name(element.Value(), names))
             message += std::string("; did you mean ") + nearest + "?";
@@ -191,7 +202,8 @@ private:
         if (first.ToElement() != nullptr)
             message += "only the first " + name_of(element) + ", at " + place_of(first) + ", is";
         else
-            message += "the first node of this name, at " + place_of(first) + ", is no element, so none is read";
+            message += "the first node of this name, at " + place_of(first) +
+                       ", is no element, so none is read";
         add(element, severity::warning, "duplicate-element", message);
     }
 
@@ -199,23 +211,26 @@ private:
 };
 
 std::string version_words(const std::string& version) {
-    return version.empty() ? "the document has no version" : "its version " + safe_text::quoted_excerpt(version);
+    return version.empty() ? "the document has no version"
+                           : "its version " + safe_text::quoted_excerpt(version);
 }
 
 // The root's other "cloudscan" elements, which the import never reads.
 void later_sections(const TiXmlElement& root, structure_walk& walk) {
     const TiXmlNode* first = root.FirstChild(vocabulary::section.utf8);
-    for (const TiXmlElement* other = root.FirstChildElement(vocabulary::section.utf8); other != nullptr;
-         other = other->NextSiblingElement(vocabulary::section.utf8)) {
+    for (const TiXmlElement* other = root.FirstChildElement(vocabulary::section.utf8);
+         other != nullptr; other = other->NextSiblingElement(vocabulary::section.utf8)) {
         if (other == first) continue;
         walk.add(*other, severity::warning, "duplicate-element",
-                 std::string(vocabulary::section.utf8) + ": not read; only the first, at " + place_of(*first) + ", is");
+                 std::string(vocabulary::section.utf8) + ": not read; only the first, at " +
+                     place_of(*first) + ", is");
     }
 }
 
 void no_section(const TiXmlElement& root, structure_walk& walk) {
     std::string message = "no cloudscan section under the root, so the import changes nothing";
-    for (const TiXmlElement* child = root.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = root.FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
         if (same(child->Value(), vocabulary::section.utf8)) continue;
         if (nearest_name(child->Value(), {vocabulary::section.utf8}) != nullptr) {
             message += "; did you mean " + name_of(*child) + " at " + place_of(*child) +
@@ -243,21 +258,24 @@ void find_structure_findings(const TiXmlDocument& document, const section_locati
     }
     const TiXmlElement* root = element_at(document, {vocabulary::root.utf8});
     if (root == nullptr) {
-        std::string message = "the root element is " + safe_text::quoted_excerpt(first_root->Value()) + ", not " +
-                              vocabulary::root.utf8 + ", so the import reads nothing from this document";
+        std::string message =
+            "the root element is " + safe_text::quoted_excerpt(first_root->Value()) + ", not " +
+            vocabulary::root.utf8 + ", so the import reads nothing from this document";
         walk.add(*first_root, severity::warning, "foreign-root", message);
         return;
     }
-    const TiXmlElement* legacy = element_at(*root, {vocabulary::legacy_antivirus.utf8,
-                                                    vocabulary::legacy_real_time_protection.utf8,
-                                                    vocabulary::section.utf8});
+    const TiXmlElement* legacy =
+        element_at(*root, {vocabulary::legacy_antivirus.utf8,
+                           vocabulary::legacy_real_time_protection.utf8, vocabulary::section.utf8});
     if (legacy != nullptr && legacy != location.section) {
-        walk.add(*legacy, severity::warning, "legacy-section-ignored",
-                 std::string("cloudscan: not read; ") +
-                     (location.section != nullptr
-                          ? "the section under the root is"
-                          : "below antivirus/real_time_protection only documents older than 5.5.0 keep "
-                            "their section, and " + version_words(version) + " does not sort before it"));
+        walk.add(
+            *legacy, severity::warning, "legacy-section-ignored",
+            std::string("cloudscan: not read; ") +
+                (location.section != nullptr
+                     ? "the section under the root is"
+                     : "below antivirus/real_time_protection only documents older than 5.5.0 keep "
+                       "their section, and " +
+                           version_words(version) + " does not sort before it"));
     }
     if (location.section == nullptr) {
         if (legacy == nullptr) no_section(*root, walk);
@@ -267,7 +285,8 @@ void find_structure_findings(const TiXmlDocument& document, const section_locati
         walk.add(*location.section, severity::note, "legacy-place",
                  "cloudscan: read from below antivirus/real_time_protection, since " +
                      (version.empty() ? std::string("the document has no version")
-                                      : "its version " + safe_text::quoted_excerpt(version) + " sorts before 5.5.0 as text"));
+                                      : "its version " + safe_text::quoted_excerpt(version) +
+                                            " sorts before 5.5.0 as text"));
     } else {
         later_sections(*root, walk);
     }

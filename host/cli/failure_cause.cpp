@@ -4,16 +4,16 @@
 
 #include <optional>
 
-#include "host/cli/user_name.h"
-#include "text/quoted_text.h"
-#include "host/cli/utf16.h"
-#include "platform/codepage.h"
-#include "import/registry_key.h"
-#include "platform/registry.h"
 #include "document/config_document.h"
-#include "export/export_document.h"
 #include "document/document_limits.h"
+#include "export/export_document.h"
+#include "host/cli/user_name.h"
+#include "host/cli/utf16.h"
+#include "import/registry_key.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
 #include "settings/settings_key.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
@@ -21,13 +21,16 @@ namespace {
 // The path as the conversion refused it.
 load_problem path_problem(platform::path_refusal refusal, std::size_t bytes) {
     if (refusal == platform::path_refusal::too_long)
-        return {load_problem::kind::path, "its path is " + std::to_string(bytes) +
-                                              " bytes long in the ANSI code page; the export takes at most " +
-                                              std::to_string(export_path_byte_limit - 1)};
+        return {load_problem::kind::path,
+                "its path is " + std::to_string(bytes) +
+                    " bytes long in the ANSI code page; the export takes at most " +
+                    std::to_string(export_path_byte_limit - 1)};
     return {load_problem::kind::path, "its path has no exact form in the ANSI code page"};
 }
 
-load_problem problem_of(load_problem::kind what, std::string cause) { return {what, std::move(cause)}; }
+load_problem problem_of(load_problem::kind what, std::string cause) {
+    return {what, std::move(cause)};
+}
 
 // Why the file could not be read, as the platform's read told.
 std::string unreadable_cause(const platform::outcome& why) {
@@ -75,16 +78,19 @@ std::optional<load_problem> problem_of_load(const load_result& loaded) {
         break;
     }
     return load_problem{kind::not_well_formed,
-                        "it is not well-formed XML at line " + std::to_string(loaded.row) + " column " +
-                            std::to_string(loaded.column) + " (" + loaded.description + ")",
+                        "it is not well-formed XML at line " + std::to_string(loaded.row) +
+                            " column " + std::to_string(loaded.column) + " (" + loaded.description +
+                            ")",
                         loaded.row, loaded.column};
 }
 
-std::optional<load_problem> problem_of_import_load(const std::string& file, TiXmlDocument& document) {
+std::optional<load_problem> problem_of_import_load(const std::string& file,
+                                                   TiXmlDocument& document) {
     const std::optional<std::u16string> wide = from_utf8(file);
     platform::heap_block<char> path;
     platform::path_refusal refusal = platform::path_refusal::none;
-    if (!wide || !platform::ansi_path(wide->c_str(), 0, path, &refusal)) return path_problem(refusal, 0);
+    if (!wide || !platform::ansi_path(wide->c_str(), 0, path, &refusal))
+        return path_problem(refusal, 0);
     document.SetValue(path != nullptr ? path.get() : "");
     return problem_of_load(load_config_document_with_positions(document));
 }
@@ -97,7 +103,8 @@ std::string replace_cause(const platform::replacement_refusal& refusal) {
     switch (refusal.why) {
     case reason::planted:
         return "it belongs to " + user_name(refusal.owner) +
-               " and lies in a directory where anyone may put files, so the export leaves it as it was";
+               " and lies in a directory where anyone may put files, so the export leaves it as it "
+               "was";
     case reason::read_only:
         return "it is read-only";
     case reason::not_writable:
@@ -140,14 +147,17 @@ std::string settings_key_cause(const std::string& registry_file) {
     if (registry.OpenKey(settings_key::path)) return {};
     const int32_t status = registry.LastStatus();
     const std::string key_name = std::string("the registry key ") + settings_key::full_name;
-    if (status == platform::status::not_found) return key_name + " could neither be opened nor created";
+    if (status == platform::status::not_found)
+        return key_name + " could neither be opened nor created";
     if (status != platform::status::access_denied) {
         return key_name + " could not be opened for writing (status " + std::to_string(status) +
                ")";
     }
     return key_name + " could not be opened for writing: " +
-           (registry_file.empty() ? std::string("access denied")
-                                  : safe_text::quoted_text(registry_file, safe_text::quoting::bare) + " is not writable by this user");
+           (registry_file.empty()
+                ? std::string("access denied")
+                : safe_text::quoted_text(registry_file, safe_text::quoting::bare) +
+                      " is not writable by this user");
 }
 
 }  // namespace
@@ -156,7 +166,8 @@ std::string failure_cause(operation_kind kind, const std::string& file,
                           const std::string& registry_file) {
     if (kind == operation_kind::export_file) return export_cause(file);
     TiXmlDocument document;
-    if (const std::optional<load_problem> problem = problem_of_import_load(file, document)) return problem->cause;
+    if (const std::optional<load_problem> problem = problem_of_import_load(file, document))
+        return problem->cause;
     return settings_key_cause(registry_file);
 }
 

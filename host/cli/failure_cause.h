@@ -33,13 +33,14 @@ std::optional<load_problem> problem_of_load(const load_result& loaded);
 
 // The import's path and load of `file` (UTF-8, as typed), with TinyXML's positions recorded:
 // why the import refuses it, or nothing, and `document` then holds what it loaded.
-std::optional<load_problem> problem_of_import_load(const std::string& file, TiXmlDocument& document);
+std::optional<load_problem> problem_of_import_load(const std::string& file,
+                                                   TiXmlDocument& document);
 
 // The cause of the failed operation on `file` (UTF-8, as typed), as the module's own steps find
 // it in their order, without writing: the path, the file, the document, then where the result
-// goes (the document for an export, the settings key for an import). `registry_file` is the administrator's
-// registry file, named when the key could not be opened; empty where the registry is the
-// system's. Empty when the command can see no cause.
+// goes (the document for an export, the settings key for an import). `registry_file` is the
+// administrator's registry file, named when the key could not be opened; empty where the registry
+// is the system's. Empty when the command can see no cause.
 std::string failure_cause(operation_kind kind, const std::string& file,
                           const std::string& registry_file);
 

@@ -20,15 +20,16 @@ int report_failure(const failure& what, bool json, std::ostream& out, std::ostre
     // What went to standard output so far comes first, as it was printed first.
     out.flush();
     if (what.usage) {
-        const std::string help =
-            what.help_command.empty() ? program + " --help" : program + " " + what.help_command + " --help";
+        const std::string help = what.help_command.empty()
+                                     ? program + " --help"
+                                     : program + " " + what.help_command + " --help";
         err << program << ": try '" << help << "'\n";
     }
     err << program << ": " << what.message() << "\n";
     if (json) {
         out << "{\n  \"error\": {\n    \"message\": " << json_string(what.message())
-            << ",\n    \"cause\": " << json_string(what.cause) << ",\n    \"status\": " << what.status
-            << "\n  }\n}\n";
+            << ",\n    \"cause\": " << json_string(what.cause)
+            << ",\n    \"status\": " << what.status << "\n  }\n}\n";
         out.flush();
     }
     return what.status;

@@ -13,10 +13,11 @@ struct failure {
     failure(int status, std::string cause, std::string subject = {})
         : status(status), cause(std::move(cause)), subject(std::move(subject)) {}
 
-    int status;            // the exit status
-    std::string cause;     // why: "it is not well-formed XML at line 3 column 9 (...)"
-    std::string subject;   // what failed, "import of site.xml failed"; empty when the cause says it all
-    bool usage = false;    // a usage error, which first names the help to read
+    int status;         // the exit status
+    std::string cause;  // why: "it is not well-formed XML at line 3 column 9 (...)"
+    std::string
+        subject;  // what failed, "import of site.xml failed"; empty when the cause says it all
+    bool usage = false;        // a usage error, which first names the help to read
     std::string help_command;  // that help's command; empty for the general help
 
     // The line as standard error ends with it, without the command's name.

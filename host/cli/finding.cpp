@@ -17,7 +17,8 @@ finding_list::value of_text(kept_text text) {
 }
 
 bool holds_a_mark(std::string_view message) {
-    return message.find(text_mark) != std::string_view::npos || message.find(stored_mark) != std::string_view::npos;
+    return message.find(text_mark) != std::string_view::npos ||
+           message.find(stored_mark) != std::string_view::npos;
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ finding_list& finding_list::operator=(finding_list&&) noexcept = default;
 finding_list::~finding_list() = default;
 
 kept_text finding_list::keep(std::string_view text) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a finding's text is too long");
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("a finding's text is too long");
     const auto size = static_cast<std::uint32_t>(text.size());
     const std::size_t needed = sizeof size + text.size();
     if (needed > room_) {
@@ -55,8 +57,10 @@ kept_text finding_list::keep(std::string_view text) {
 finding_list::value finding_list::keep(const std::optional<finding_value>& v) {
     if (!v) return value();
     switch (v->shape()) {
-    case finding_value::kind::none: return {value::kind::none, 0};
-    case finding_value::kind::number: return {value::kind::number, v->number()};
+    case finding_value::kind::none:
+        return {value::kind::none, 0};
+    case finding_value::kind::number:
+        return {value::kind::number, v->number()};
     case finding_value::kind::text:
         if (const finding_value::shared_text* shared = v->shared()) {
             if (shared->get() != last_shared_text_) {
@@ -77,7 +81,8 @@ std::uint16_t finding_list::name_index(const char* name) {
     if (name == nullptr) return 0;
     const auto known = std::find(names_.begin(), names_.end(), name);
     if (known != names_.end()) return static_cast<std::uint16_t>(known - names_.begin());
-    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) throw std::length_error("too many rules");
+    if (names_.size() > std::numeric_limits<std::uint16_t>::max())
+        throw std::length_error("too many rules");
     names_.push_back(name);
     return static_cast<std::uint16_t>(names_.size() - 1);
 }
@@ -98,16 +103,19 @@ void finding_list::push_back(finding f) {
     const value text = keep(f.text);
     value after;
     // Most stored forms are the text as it was, or with a "\" added.
-    if (f.text && f.after && text.shape() == value::kind::text && f.after->shape() == finding_value::kind::text &&
-        !f.after->shared()) {
+    if (f.text && f.after && text.shape() == value::kind::text &&
+        f.after->shape() == finding_value::kind::text && !f.after->shared()) {
         const std::string_view before = text.text().view();
         const std::string& stored = f.after->text();
-        if (stored.size() >= before.size() && std::string_view(stored).substr(0, before.size()) == before)
+        if (stored.size() >= before.size() &&
+            std::string_view(stored).substr(0, before.size()) == before)
             after = {value::kind::extension,
-                     reinterpret_cast<std::uintptr_t>(keep(std::string_view(stored).substr(before.size())).at())};
+                     reinterpret_cast<std::uintptr_t>(
+                         keep(std::string_view(stored).substr(before.size())).at())};
     }
     if (after.shape() == value::kind::absent) after = keep(f.after);
-    entries_.emplace_back(f, message, name_index(f.rule), name_index(f.setting), text, keep(f.before), after);
+    entries_.emplace_back(f, message, name_index(f.rule), name_index(f.setting), text,
+                          keep(f.before), after);
 }
 
 void finding_list::name(std::string_view named, int index) {
@@ -130,6 +138,8 @@ std::string_view finding_list::element_path(std::size_t i, std::string& scratch)
     return scratch;
 }
 
-void finding_list::keep_document(std::unique_ptr<TiXmlDocument> document) { document_ = std::move(document); }
+void finding_list::keep_document(std::unique_ptr<TiXmlDocument> document) {
+    document_ = std::move(document);
+}
 
 }  // namespace cli

@@ -41,11 +41,15 @@ public:
 
     kind shape() const {
         switch (value_.index()) {
-        case 1: return kind::number;
+        case 1:
+            return kind::number;
         case 2:
-        case 3: return kind::text;
-        case 4: return kind::list;
-        default: return kind::none;
+        case 3:
+            return kind::text;
+        case 4:
+            return kind::list;
+        default:
+            return kind::none;
         }
     }
     unsigned long number() const { return std::get<unsigned long>(value_); }
@@ -76,7 +80,8 @@ struct finding {
     cli::severity level = severity::warning;
     const char* rule = "";            // "unknown-element", a literal
     const TiXmlNode* node = nullptr;  // what it is about, while the checked document lives
-    // The setting as show names it ("remediation/action"), if any; a text that outlives the findings.
+    // The setting as show names it ("remediation/action"), if any; a text that outlives the
+    // findings.
     const char* setting = nullptr;
     std::string message;
     // What the document holds, the setting's value before the import and what the import makes
@@ -115,8 +120,9 @@ public:
         std::uint64_t bits() const { return bits_; }
         unsigned long number() const { return static_cast<unsigned long>(bits_); }
         kept_text text() const {
-            return shape_ == kind::text || shape_ == kind::extension ? kept_text(reinterpret_cast<const char*>(bits_))
-                                                                     : kept_text();
+            return shape_ == kind::text || shape_ == kind::extension
+                       ? kept_text(reinterpret_cast<const char*>(bits_))
+                       : kept_text();
         }
         const std::vector<std::string>& items() const {
             return *reinterpret_cast<const std::vector<std::string>*>(bits_);
@@ -128,10 +134,16 @@ public:
     };
     class entry {
     public:
-        entry(const finding& f, kept_text message, std::uint16_t rule, std::uint16_t setting, value text, value before,
-              value after)
-            : line(f.line), column(f.column), node(f.node), message(message),
-              bits_{text.bits(), before.bits(), after.bits()}, rule_(rule), setting_(setting), level(f.level),
+        entry(const finding& f, kept_text message, std::uint16_t rule, std::uint16_t setting,
+              value text, value before, value after)
+            : line(f.line),
+              column(f.column),
+              node(f.node),
+              message(message),
+              bits_{text.bits(), before.bits(), after.bits()},
+              rule_(rule),
+              setting_(setting),
+              level(f.level),
               shapes_{text.shape(), before.shape(), after.shape()} {}
         int line;
         int column;

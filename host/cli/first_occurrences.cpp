@@ -27,7 +27,8 @@ void first_occurrences::clear() {
 
 void first_occurrences::grow() {
     // A slot's place comes from its 32 bits of hash alone, which address up to 2^32 slots.
-    if (slots_.size() >= (std::size_t{1} << 32)) throw std::length_error("too many items in one list");
+    if (slots_.size() >= (std::size_t{1} << 32))
+        throw std::length_error("too many items in one list");
     std::vector<slot> larger(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = larger.size() - 1;
     for (const slot& s : slots_) {

@@ -34,7 +34,7 @@ private:
     void grow();
 
     std::deque<entry> entries_;  // grows without copying what it holds
-    std::vector<slot> slots_;  // a power of two of them
+    std::vector<slot> slots_;    // a power of two of them
 };
 
 }  // namespace cli

@@ -56,7 +56,8 @@ struct labelled {
 std::string label_list(const std::vector<labelled>& rows) {
     std::size_t widest = 0;
     for (const labelled& row : rows) {
-        if (row.label.size() + 4 <= widest_label_column) widest = std::max(widest, row.label.size());
+        if (row.label.size() + 4 <= widest_label_column)
+            widest = std::max(widest, row.label.size());
     }
     const std::size_t column = widest + 4;
     std::string out;
@@ -113,8 +114,8 @@ std::string general_help() {
         out += std::string(part.title) + ":\n" + paragraphs(part.paragraphs, 2);
     }
     out += exit_status_list(nullptr) + "\n";
-    out += wrapped("", 0, std::string("'") + program +
-                              " help COMMAND' tells what a command does, in full.");
+    out += wrapped(
+        "", 0, std::string("'") + program + " help COMMAND' tells what a command does, in full.");
     return out;
 }
 

@@ -36,7 +36,8 @@ void write_value(json_stream& out, const setting& s) {
         write_array(out, s.items, [&](std::u16string_view item) { out.string(item); });
         return;
     case setting::kind::sources:
-        write_array(out, s.sources, [&](const trusted_source& source) { write_source(out, source); });
+        write_array(out, s.sources,
+                    [&](const trusted_source& source) { write_source(out, source); });
         return;
     }
 }
@@ -92,7 +93,8 @@ std::size_t print_import_json(std::ostream& out, const settings_snapshot& before
     const std::vector<setting_change> changes = differences(before, after);
     out << "{\n  \"file\": " << json_string(file)
         << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
-        << ",\n  \"registry_file\": " << (registry_file.empty() ? "null" : json_string(registry_file))
+        << ",\n  \"registry_file\": "
+        << (registry_file.empty() ? "null" : json_string(registry_file))
         << ",\n  \"refused\": " << (refused ? "true" : "false")
         << ",\n  \"changed\": " << (changes.empty() ? "false" : "true") << ",\n  \"changes\": [";
     json_stream json(out);

@@ -20,8 +20,8 @@
 #include "host/cli/help_text.h"
 #include "host/cli/json_report.h"
 #include "host/cli/module_loader.h"
-#include "text/quoted_text.h"
 #include "host/cli/registry_file.h"
+#include "text/quoted_text.h"
 #if !defined(_WIN32)
 #include "host/cli/environment.h"
 #include "host/cli/registry_check.h"
@@ -43,10 +43,14 @@ using action = cli::command_line::action;
 
 // Every failure of the command ends here: the lines on standard error, and the JSON object when
 // the line asked for JSON.
-int fail(const cli::failure& what, bool json) { return cli::report_failure(what, json, std::cout, std::cerr); }
+int fail(const cli::failure& what, bool json) {
+    return cli::report_failure(what, json, std::cout, std::cerr);
+}
 
 // A failure that stops the command with status 1 or 2, not the user's mistake.
-int fail(int status, const std::string& cause, bool json) { return fail(cli::failure{status, cause}, json); }
+int fail(int status, const std::string& cause, bool json) {
+    return fail(cli::failure{status, cause}, json);
+}
 
 const char* command_word(action what) {
     for (const cli::catalogue::command_entry& command : cli::catalogue::commands()) {
@@ -61,33 +65,39 @@ int usage_error(const std::string& message, const cli::command_line& line) {
 
 // A file name or word of the command line that the module could not be given.
 int not_utf8(const char* what, const std::string& text, const cli::command_line& line) {
-    return usage_error(std::string(what) + " " + safe_text::quoted_text(text, safe_text::quoting::bare) + " is not valid UTF-8", line);
+    return usage_error(std::string(what) + " " +
+                           safe_text::quoted_text(text, safe_text::quoting::bare) +
+                           " is not valid UTF-8",
+                       line);
 }
 
 // The module's log lines, printed by korvel, are already on standard error; this line says which
 // operation failed on which file, and why when the command can see it.
-int operation_status(int32_t status, cli::operation_kind kind, const cli::command_document& document,
-                     const std::string& registry_file, bool json) {
+int operation_status(int32_t status, cli::operation_kind kind,
+                     const cli::command_document& document, const std::string& registry_file,
+                     bool json) {
     if (status == 0) return exit_success;
     std::string cause = cli::failure_cause(kind, document.path(), registry_file);
     if (cause.empty()) cause = "see the log line above";
-    return fail(cli::failure{exit_operation_failed, cause,
-                             std::string(kind == cli::operation_kind::export_file ? "export" : "import") +
-                                 " of " + safe_text::quoted_text(document.name(), safe_text::quoting::bare) +
-                                 " failed"},
-                json);
+    return fail(
+        cli::failure{
+            exit_operation_failed, cause,
+            std::string(kind == cli::operation_kind::export_file ? "export" : "import") + " of " +
+                safe_text::quoted_text(document.name(), safe_text::quoting::bare) + " failed"},
+        json);
 }
 
 // An export's status; one that succeeded also says each current value that a later import of the
 // document would not keep as it is (the export stands), and an export into "-" then writes the
 // document to standard output.
-int export_status(int32_t status, const cli::command_document& document, const std::string& registry_file,
-                  bool json, bool quiet) {
+int export_status(int32_t status, const cli::command_document& document,
+                  const std::string& registry_file, bool json, bool quiet) {
     if (status == 0 && !quiet)
         for (const std::string& warning : cli::values_an_import_would_change(document.path()))
             std::cerr << "cloudscan-config: warning: " << warning << "\n";
     if (status != 0 || !document.from_standard_input())
-        return operation_status(status, cli::operation_kind::export_file, document, registry_file, json);
+        return operation_status(status, cli::operation_kind::export_file, document, registry_file,
+                                json);
     std::string error;
     if (document.write_to_standard_output(error)) return exit_success;
     return fail(exit_operation_failed, error, json);
@@ -129,14 +139,16 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
             : cli::finding_list();
     if (how.strict && cli::check_status(findings) != exit_success) {
         if (how.json)
-            cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file, findings, true);
+            cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file,
+                                   findings, true);
         else if (!how.quiet)
             cli::print_import_findings(std::cerr, file, document.operand(), findings, true);
         return cli::check_status(findings);
     }
     const int32_t status = call();
     if (status != 0)
-        return operation_status(status, cli::operation_kind::import_file, document, registry_file, how.json);
+        return operation_status(status, cli::operation_kind::import_file, document, registry_file,
+                                how.json);
     const std::optional<cli::settings_snapshot> after = cli::current_settings();
     if (!dry_run && !transaction.commit(error)) return fail(exit_operation_failed, error, how.json);
     // Standard error's findings come after standard output's report.
@@ -158,7 +170,8 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     }
     std::size_t changed = 0;
     if (how.json)
-        changed = cli::print_import_json(std::cout, *before, *after, how.mode, file, registry_file, findings, false);
+        changed = cli::print_import_json(std::cout, *before, *after, how.mode, file, registry_file,
+                                         findings, false);
     else if (how.quiet)
         changed = cli::differences(*before, *after).size();
     else
@@ -183,7 +196,8 @@ std::optional<int> answer_without_settings(const cli::command_line& line) {
         if (module.empty())
             std::cout << "module: none found: " << error << "\n";
         else
-            std::cout << "module: " << safe_text::quoted_text(module, safe_text::quoting::bare) << "\n";
+            std::cout << "module: " << safe_text::quoted_text(module, safe_text::quoting::bare)
+                      << "\n";
         return exit_success;
     }
     default:
@@ -197,9 +211,10 @@ std::optional<int> choose_registry(const cli::command_line& line) {
 #if defined(_WIN32)
     // Here korvel works on the real registry: there is no file to choose.
     if (line.registry) {
-        return usage_error("--registry needs the registry stand-in's file; this build uses the "
-                           "Windows registry",
-                           line);
+        return usage_error(
+            "--registry needs the registry stand-in's file; this build uses the "
+            "Windows registry",
+            line);
     }
 #else
     if (line.registry) {
@@ -207,7 +222,8 @@ std::optional<int> choose_registry(const cli::command_line& line) {
             return usage_error(*problem, line);
         }
         if (!cli::set_environment_variable(registry::registry_file_variable, *line.registry)) {
-            return fail(exit_usage, "cannot set " + std::string(registry::registry_file_variable), line.json);
+            return fail(exit_usage, "cannot set " + std::string(registry::registry_file_variable),
+                        line.json);
         }
     }
 #endif
@@ -219,15 +235,17 @@ std::optional<int> choose_registry(const cli::command_line& line) {
 cli::registry_transaction::kind registry_use(const cli::command_line& line) {
     using kind = cli::registry_transaction::kind;
     if (line.what == action::diff) return kind::diff;
-    const bool imports = line.what == action::import_file ||
-                         (line.what == action::run_operation && line.operation != cli::export_operation);
+    const bool imports =
+        line.what == action::import_file ||
+        (line.what == action::run_operation && line.operation != cli::export_operation);
     if (!imports) return kind::read;
     return line.dry_run ? kind::dry_run : kind::update;
 }
 
 int show_settings(bool json) {
     const std::optional<cli::settings_snapshot> settings = cli::current_settings();
-    if (!settings) return fail(exit_operation_failed, "korvel cannot read the current settings", json);
+    if (!settings)
+        return fail(exit_operation_failed, "korvel cannot read the current settings", json);
     if (json) {
         cli::print_settings_json(std::cout, *settings);
     } else {
@@ -241,11 +259,12 @@ int show_settings(bool json) {
 int check_file(const cli::command_line& line, const cli::command_document& document) {
     if (!cli::current_settings()) {
         return fail(exit_operation_failed,
-                    "korvel cannot read the current settings, which the import starts from", line.json);
+                    "korvel cannot read the current settings, which the import starts from",
+                    line.json);
     }
     const cli::finding_list findings =
-        cli::check_document(document.path(),
-                            line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out);
+        cli::check_document(document.path(), line.json ? cli::element_paths::named_when_printed
+                                                       : cli::element_paths::left_out);
     if (line.json)
         cli::print_check_json(std::cout, document.name(), findings);
     else
@@ -257,17 +276,22 @@ int check_file(const cli::command_line& line, const cli::command_document& docum
 // "export-install"; every other word imports, which a near miss is warned of.
 int run_operation_word(const cli::loaded_module& module, const std::u16string& path,
                        const std::u16string& operation, const cli::command_line& line,
-                       const cli::command_document& document, cli::registry_transaction& transaction,
-                       const std::string& registry_file) {
-    auto call = [&] { return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr); };
-    if (line.operation == cli::export_operation) return export_status(call(), document, registry_file, line.json, line.quiet);
+                       const cli::command_document& document,
+                       cli::registry_transaction& transaction, const std::string& registry_file) {
+    auto call = [&] {
+        return module.advanced_op(path.c_str(), operation.c_str(), nullptr, nullptr);
+    };
+    if (line.operation == cli::export_operation)
+        return export_status(call(), document, registry_file, line.json, line.quiet);
     if (cli::resembles_export_operation(line.operation)) {
-        std::cerr << "cloudscan-config: warning: the operation " << safe_text::quoted_text(line.operation)
-                  << " is not exactly \"" << cli::export_operation << "\", so the module imports "
+        std::cerr << "cloudscan-config: warning: the operation "
+                  << safe_text::quoted_text(line.operation) << " is not exactly \""
+                  << cli::export_operation << "\", so the module imports "
                   << safe_text::quoted_text(document.name(), safe_text::quoting::bare) << "\n";
     }
     return import_with_report(call, transaction, document,
-                              {cli::import_mode::applied, false, line.strict, line.quiet}, registry_file);
+                              {cli::import_mode::applied, false, line.strict, line.quiet},
+                              registry_file);
 }
 
 // Loads the module and makes the one call the line asks for.
@@ -287,21 +311,22 @@ int call_module(const cli::command_line& line, const cli::command_document& docu
 
     switch (line.what) {
     case action::export_file:
-        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document, registry_file,
-                             line.json, line.quiet);
+        return export_status(module->export_to_xml(path->c_str(), nullptr, nullptr), document,
+                             registry_file, line.json, line.quiet);
     case action::import_file:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
             document,
-            {line.dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line.json, line.strict,
-             line.quiet},
+            {line.dry_run ? cli::import_mode::dry_run : cli::import_mode::applied, line.json,
+             line.strict, line.quiet},
             registry_file);
     case action::diff:
         return import_with_report(
             [&] { return module->import_from_xml(path->c_str(), nullptr, nullptr); }, transaction,
             document, {cli::import_mode::dry_run, line.json, false, false}, registry_file);
     case action::run_operation:
-        return run_operation_word(*module, *path, *operation, line, document, transaction, registry_file);
+        return run_operation_word(*module, *path, *operation, line, document, transaction,
+                                  registry_file);
     default:
         return exit_usage;
     }
@@ -312,22 +337,26 @@ int run(const cli::command_line& line) {
     if (const std::optional<int> answered = answer_without_settings(line)) return *answered;
     if (!cli::load_host_library(error)) return fail(exit_usage, error, line.json);
     if (const std::optional<int> stop = choose_registry(line)) return *stop;
-    if (!line.file.empty() && !cli::from_utf8(line.file)) return not_utf8("the file name", line.file, line);
+    if (!line.file.empty() && !cli::from_utf8(line.file))
+        return not_utf8("the file name", line.file, line);
     // Standard input is read before the registry is opened, so no transaction waits on a pipe.
-    const std::unique_ptr<cli::command_document> document = cli::command_document::open(line.file, error);
+    const std::unique_ptr<cli::command_document> document =
+        cli::command_document::open(line.file, error);
     if (!document) return fail(exit_operation_failed, error, line.json);
     // One opening of the registry for the whole command: what it checks is what the module and
     // korvel then read, and what an import commits to.
     const std::unique_ptr<cli::registry_transaction> transaction = cli::registry_transaction::begin(
-        registry_use(line), line.wait_seconds.value_or(cli::registry_transaction::default_wait_seconds),
-        error);
+        registry_use(line),
+        line.wait_seconds.value_or(cli::registry_transaction::default_wait_seconds), error);
     if (!transaction) return fail(exit_operation_failed, error, line.json);
     // A mistyped registry file would otherwise show korvel's defaults as if they were stored.
     if (transaction->file_missing() &&
-        (line.what == action::show || line.what == action::export_file || line.what == action::diff ||
+        (line.what == action::show || line.what == action::export_file ||
+         line.what == action::diff ||
          (line.what == action::run_operation && line.operation == cli::export_operation))) {
         std::cerr << "cloudscan-config: no registry file at "
-                  << safe_text::quoted_text(cli::registry_transaction::file_name(), safe_text::quoting::bare)
+                  << safe_text::quoted_text(cli::registry_transaction::file_name(),
+                                            safe_text::quoting::bare)
                   << " yet: these are the defaults\n";
     }
     if (line.what == action::show) return show_settings(line.json);
@@ -340,7 +369,8 @@ int guarded_run(const std::vector<std::string>& arguments) {
     cli::line_context context;
     try {
         std::string error;
-        const std::optional<cli::command_line> line = cli::parse_command_line(arguments, error, &context);
+        const std::optional<cli::command_line> line =
+            cli::parse_command_line(arguments, error, &context);
         if (!line) {
             return fail(cli::usage_failure(error, context.command == "help" ? "" : context.command),
                         context.json);
@@ -356,8 +386,8 @@ int guarded_run(const std::vector<std::string>& arguments) {
         }
     } catch (const std::exception& failure) {
         // An internal failure, not a usage error; a file system error names its paths.
-        return fail(exit_operation_failed, safe_text::quoted_text(failure.what(), safe_text::quoting::bare),
-                    context.json);
+        return fail(exit_operation_failed,
+                    safe_text::quoted_text(failure.what(), safe_text::quoting::bare), context.json);
     }
 }
 
@@ -369,8 +399,8 @@ int wmain(int argc, wchar_t** argv) {
     cli::confine_library_search();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.push_back(cli::to_utf8(std::u16string_view(
-            reinterpret_cast<const char16_t*>(argv[i]))));
+        arguments.push_back(
+            cli::to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]))));
     }
     return guarded_run(arguments);
 }

@@ -66,7 +66,8 @@ std::string tagged(const std::string& tag, const std::string& text) {
 
 std::string option_list(const std::vector<option_entry>& options) {
     std::string out;
-    for (const option_entry& option : options) out += tagged(option_label(option), sentence(option.text));
+    for (const option_entry& option : options)
+        out += tagged(option_label(option), sentence(option.text));
     return out;
 }
 
@@ -90,8 +91,8 @@ std::string man_page(const std::string& version, const install_places& places) {
 
     out += ".SH SYNOPSIS\n";
     for (const command_entry& command : commands()) {
-        out += bold(program) + " [" + italic("OPTIONS") + "] " + command_synopsis(command) +
-               "\n.br\n";
+        out +=
+            bold(program) + " [" + italic("OPTIONS") + "] " + command_synopsis(command) + "\n.br\n";
     }
 
     out += ".SH DESCRIPTION\n";
@@ -118,7 +119,8 @@ std::string man_page(const std::string& version, const install_places& places) {
     }
 
     out += ".SH ENVIRONMENT\n";
-    for (const variable& entry : environment()) out += tagged(bold(entry.name), sentence(entry.text));
+    for (const variable& entry : environment())
+        out += tagged(bold(entry.name), sentence(entry.text));
 
     out += ".SH FILES\n";
     for (const file_entry& file : files()) {
@@ -129,7 +131,8 @@ std::string man_page(const std::string& version, const install_places& places) {
     for (const example& entry : examples()) {
         // A command line stays one line, as it is typed.
         std::string line = bold(entry.line);
-        for (std::size_t at = 0; (at = line.find(' ', at)) != std::string::npos; at += 2) line.replace(at, 1, "\\ ");
+        for (std::size_t at = 0; (at = line.find(' ', at)) != std::string::npos; at += 2)
+            line.replace(at, 1, "\\ ");
         out += tagged(line, sentence(entry.text));
     }
 

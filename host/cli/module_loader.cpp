@@ -14,8 +14,8 @@ std::unique_ptr<loaded_module> loaded_module::load(const std::string& path, std:
     void* handle = system_loader::open_library(path, reason);
     if (handle == nullptr) {
         // The system's reason names the file too.
-        error = "cannot load the module " + safe_text::quoted_text(path, safe_text::quoting::bare) + ": " +
-                safe_text::quoted_text(reason, safe_text::quoting::bare);
+        error = "cannot load the module " + safe_text::quoted_text(path, safe_text::quoting::bare) +
+                ": " + safe_text::quoted_text(reason, safe_text::quoting::bare);
         return nullptr;
     }
     std::unique_ptr<loaded_module> module(new loaded_module(handle));
@@ -31,8 +31,8 @@ std::unique_ptr<loaded_module> loaded_module::load(const std::string& path, std:
     module->advanced_op = reinterpret_cast<advanced_op_entry>(find("AdvancedOp"));
     if (!missing.empty()) {
         const bool several = missing.find(',') != std::string::npos;
-        error = "the module " + safe_text::quoted_text(path, safe_text::quoting::bare) + " lacks the export" + (several ? "s " : " ") +
-                missing;
+        error = "the module " + safe_text::quoted_text(path, safe_text::quoting::bare) +
+                " lacks the export" + (several ? "s " : " ") + missing;
         return nullptr;
     }
     return module;
@@ -67,7 +67,8 @@ std::string find_default_module(std::string& error) {
     } else {
         error += " beside the command (looked for ";
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            error += (i == 0 ? "" : ", ") + safe_text::quoted_text(candidates[i], safe_text::quoting::bare);
+            error += (i == 0 ? "" : ", ") +
+                     safe_text::quoted_text(candidates[i], safe_text::quoting::bare);
         }
         error += ")";
     }

@@ -54,7 +54,8 @@ bool load_host_library(std::string& error);
 void confine_library_search();
 #endif
 
-// The system-specific part, in each backend folder (linux/module_loader.cpp, windows/module_loader.cpp).
+// The system-specific part, in each backend folder (linux/module_loader.cpp,
+// windows/module_loader.cpp).
 namespace system_loader {
 // The module's file name on this system.
 const char* module_file_name();

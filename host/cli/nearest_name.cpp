@@ -48,7 +48,8 @@ const char* nearest_name(std::string_view name, const std::vector<const char*>& 
     for (const char* candidate : known) {
         const std::size_t length = std::strlen(candidate);
         const std::size_t allowed = allowed_edits(length);
-        const std::size_t apart = name.size() > length ? name.size() - length : length - name.size();
+        const std::size_t apart =
+            name.size() > length ? name.size() - length : length - name.size();
         if (apart > allowed) continue;
         if (!lowered) {
             wanted = lower_ascii(name);

@@ -41,7 +41,8 @@ std::pair<int, int> element_namer::place_among_namesakes(const TiXmlElement& ele
     if (total <= 1) return {1, total};
     // Onwards from the last look; from the first child when the element lies before it.
     const auto walk_from = [&](const TiXmlElement* from) -> bool {
-        for (const TiXmlElement* child = from; child != nullptr; child = child->NextSiblingElement()) {
+        for (const TiXmlElement* child = from; child != nullptr;
+             child = child->NextSiblingElement()) {
             ++state.seen[child->Value()];
             state.at = child;
             if (child == &element) return true;

@@ -32,7 +32,8 @@ public:
     element_namer& operator=(const element_namer&) = delete;
 
     // The path as the parent's path and the element's name (".../folders/folder"), and its place
-    // among the parent's children of that name, 0 when it is the only one. Valid until the next call.
+    // among the parent's children of that name, 0 when it is the only one. Valid until the next
+    // call.
     struct element_place {
         std::string_view named;
         int index;

@@ -9,15 +9,15 @@
 #include <optional>
 
 #include "host/cli/node_place.h"
-#include "import/element_text.h"
-#include "text/quoted_text.h"
 #include "host/cli/utf16.h"
 #include "import/element_lookup.h"
+#include "import/element_text.h"
 #include "import/path_normalisation.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"
 #include "settings/vocabulary.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
@@ -30,7 +30,8 @@ const std::string& setting_path(const section::element& d) {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> all;
         for (const section::element& e : section::elements)
-            all.push_back(e.group != nullptr ? std::string(e.group->utf8) + "/" + e.name->utf8 : std::string(e.name->utf8));
+            all.push_back(e.group != nullptr ? std::string(e.group->utf8) + "/" + e.name->utf8
+                                             : std::string(e.name->utf8));
         return all;
     }();
     return paths[static_cast<std::size_t>(&d - std::begin(section::elements))];
@@ -41,7 +42,8 @@ std::string quoted(std::u16string_view text) { return safe_text::quoted_excerpt(
 // "2 (quarantine)", or the number alone where it has no word.
 std::string value_words(const section::element& d, uint32_t value) {
     std::string out = std::to_string(value);
-    if (const vocabulary::term* word = d.word_for(value)) out += std::string(" (") + word->utf8 + ")";
+    if (const vocabulary::term* word = d.word_for(value))
+        out += std::string(" (") + word->utf8 + ")";
     return out;
 }
 
@@ -60,19 +62,22 @@ std::string outcome(const section::element& d, uint32_t before, uint32_t after) 
 
 std::string word_list(const section::element& d) {
     std::string out;
-    for (std::size_t i = 0; i < d.word_count; ++i) out += (i == 0 ? "" : ", ") + std::string(d.words[i].text->utf8);
+    for (std::size_t i = 0; i < d.word_count; ++i)
+        out += (i == 0 ? "" : ", ") + std::string(d.words[i].text->utf8);
     return out;
 }
 
 // The same letters but for their case, as the import lower-cases a word it reads in any case.
-bool same_letters(std::u16string_view a, std::u16string_view b) { return lower_case_copy(a) == lower_case_copy(b); }
+bool same_letters(std::u16string_view a, std::u16string_view b) {
+    return lower_case_copy(a) == lower_case_copy(b);
+}
 
 bool is_blank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 struct explanation {
     severity level;
     const char* rule;
-    std::string why;   // before the outcome: "\"12abc\" is read only up to \"a\""
+    std::string why;        // before the outcome: "\"12abc\" is read only up to \"a\""
     std::string hint = {};  // after it: "did you mean \"cloud\"?"
 };
 
@@ -86,11 +91,14 @@ explanation explain_number(std::u16string_view text, uint32_t after, bool at_mos
     const bool rest_is_blank = std::all_of(rest.begin(), rest.end(), is_blank);
     const std::string shown = quoted(text);
 
-    if (!read.has_digits()) return {severity::warning, "number-no-digits", shown + " holds no digits"};
+    if (!read.has_digits())
+        return {severity::warning, "number-no-digits", shown + " holds no digits"};
     if (at_most_two && after == 0 && read.value != 0)
-        return {severity::warning, "number-out-of-range", shown + " is above 2, the largest it may be"};
+        return {severity::warning, "number-out-of-range",
+                shown + " is above 2, the largest it may be"};
     if (read.overflow)
-        return {severity::warning, "number-overflow", shown + " is above 4294967295, the largest number"};
+        return {severity::warning, "number-overflow",
+                shown + " is above 4294967295, the largest number"};
     if (read.wraps)
         return {severity::warning, "number-wraps", shown + " is negative and wraps round below 0"};
     if (!rest_is_blank) {
@@ -128,7 +136,8 @@ bool holds_something(const TiXmlElement& item) {
 
 bool only_item(const TiXmlNode& item) {
     const TiXmlNode* list = item.Parent();
-    return list != nullptr && list->FirstChild(item.Value()) == &item && item.NextSibling(item.Value()) == nullptr;
+    return list != nullptr && list->FirstChild(item.Value()) == &item &&
+           item.NextSibling(item.Value()) == nullptr;
 }
 
 }  // namespace
@@ -136,7 +145,8 @@ bool only_item(const TiXmlNode& item) {
 reading_explainer::reading_explainer(finding_list& findings, const cloudscan_settings& current)
     : findings_(findings), enabled_before_(current.enabled) {
     for (const section::element& d : section::elements)
-        if (d.what == section::kind::paths) paths_before_.emplace_back(&d, multi_string_count(current.*d.block));
+        if (d.what == section::kind::paths)
+            paths_before_.emplace_back(&d, multi_string_count(current.*d.block));
 }
 
 void reading_explainer::add(finding f) { findings_.push_back(std::move(f)); }
@@ -146,8 +156,10 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
     // The switch is the registry's own value, not the record's: what it was is the current one.
     if (d.rule == reading::switch_value) before = enabled_before_;
     // A switch read by the number rule keeps any number, though only 0 and 1 are its values.
-    const bool switch_out_of_range = d.what == section::kind::flag && d.rule == reading::number && after > 1;
-    if (text != nullptr && *text == written_form(d, after) && !switch_out_of_range) return;  // says what it means
+    const bool switch_out_of_range =
+        d.what == section::kind::flag && d.rule == reading::number && after > 1;
+    if (text != nullptr && *text == written_form(d, after) && !switch_out_of_range)
+        return;  // says what it means
 
     const std::string& name = setting_path(d);
     std::optional<explanation> said;
@@ -155,15 +167,18 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
         said = explanation{severity::warning, "switch-out-of-range",
                            quoted(*text) + " is neither 0 nor 1, the values of this switch"};
     } else if (text == nullptr) {
-        said = explanation{severity::warning, d.rule == reading::switch_value ? "enabled-not-1" : "no-text",
+        said = explanation{severity::warning,
+                           d.rule == reading::switch_value ? "enabled-not-1" : "no-text",
                            "has no text (" + missing_text_reason(element) + ")"};
     } else {
         switch (d.rule) {
         case reading::switch_value:
-            said = explanation{severity::warning, "enabled-not-1", quoted(*text) + " is not 1, which alone turns the feature on"};
+            said = explanation{severity::warning, "enabled-not-1",
+                               quoted(*text) + " is not 1, which alone turns the feature on"};
             break;
         case reading::flag:
-            said = explanation{severity::warning, "flag-not-understood", quoted(*text) + " is neither 0 nor 1"};
+            said = explanation{severity::warning, "flag-not-understood",
+                               quoted(*text) + " is neither 0 nor 1"};
             break;
         case reading::number:
         case reading::small_number:
@@ -175,15 +190,17 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
             for (std::size_t i = 0; i < d.word_count; ++i)
                 if (same_letters(*text, d.words[i].text->wide)) meant = d.words[i].text;
             if (meant != nullptr && d.rule == reading::word_any_case) {
-                said = explanation{severity::note, "word-case", quoted(*text) + " is read as \"" + meant->utf8 + "\""};
+                said = explanation{severity::note, "word-case",
+                                   quoted(*text) + " is read as \"" + meant->utf8 + "\""};
             } else if (meant != nullptr) {
                 said = explanation{severity::warning, "word-case",
-                                   quoted(*text) + " is none of the " + d.name->utf8 + " words (" + word_list(d) +
-                                       "), whose letter case counts",
+                                   quoted(*text) + " is none of the " + d.name->utf8 + " words (" +
+                                       word_list(d) + "), whose letter case counts",
                                    std::string("did you mean \"") + meant->utf8 + "\"?"};
             } else {
                 said = explanation{severity::warning, "unknown-word",
-                                   quoted(*text) + " is none of the " + d.name->utf8 + " words (" + word_list(d) + ")"};
+                                   quoted(*text) + " is none of the " + d.name->utf8 + " words (" +
+                                       word_list(d) + ")"};
             }
             break;
         }
@@ -201,8 +218,8 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
     add(std::move(f));
 }
 
-void reading_explainer::list_read(const TiXmlElement& element, const section::element& d, std::u16string_view text,
-                                  const char16_t* stored) {
+void reading_explainer::list_read(const TiXmlElement& element, const section::element& d,
+                                  std::u16string_view text, const char16_t* stored) {
     const std::string& name = setting_path(d);
     // Every finding about the list carries its text and what is stored: one copy of each.
     finding_value::shared_text shared_text;
@@ -216,7 +233,8 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
         add(std::move(f));
     };
     if (stored == nullptr) {
-        at_list(severity::warning, "list-not-stored", "the list could not be made, so the current one stays",
+        at_list(severity::warning, "list-not-stored",
+                "the list could not be made, so the current one stays",
                 std::make_shared<const std::vector<std::string>>());
         return;
     }
@@ -224,7 +242,8 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
     std::vector<std::string> utf8_items;
     for (const std::u16string& item : stored_items) utf8_items.push_back(to_utf8(item));
     const auto items = std::make_shared<const std::vector<std::string>>(std::move(utf8_items));
-    const std::size_t pieces = static_cast<std::size_t>(std::count(text.begin(), text.end(), u',')) + 1;
+    const std::size_t pieces =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), u',')) + 1;
     if (!text.empty() && pieces > items->size()) {
         const std::size_t empty = pieces - items->size();
         at_list(severity::note, "list-empty-items",
@@ -235,13 +254,15 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
     for (const std::u16string& item : stored_items) {
         if (!is_blank_at_an_end(item)) continue;
         at_list(severity::warning, "list-item-blanks",
-                "the item " + quoted(item) + " keeps its blanks (nothing is trimmed), so it is no such extension",
+                "the item " + quoted(item) +
+                    " keeps its blanks (nothing is trimmed), so it is no such extension",
                 items);
     }
 }
 
-void reading_explainer::path_read(const TiXmlNode& item, const section::element& d, std::u16string_view text,
-                                  path_verdict verdict, std::u16string_view stored) {
+void reading_explainer::path_read(const TiXmlNode& item, const section::element& d,
+                                  std::u16string_view text, path_verdict verdict,
+                                  std::u16string_view stored) {
     // Most items have nothing to say: no text is made for them until a finding needs it, and then
     // once for all of the item's findings.
     std::optional<std::string> text_utf8;
@@ -260,7 +281,8 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         finding f = finding_at(item, level, rule, name + ": " + message);
         f.setting = name.c_str();
         f.text = finding_value::of_text(text_in_utf8());
-        f.after = verdict == path_verdict::kept ? finding_value::of_text(stored_in_utf8()) : finding_value{};
+        f.after = verdict == path_verdict::kept ? finding_value::of_text(stored_in_utf8())
+                                                : finding_value{};
         add(std::move(f));
     };
     // The item's text and stored form are printed from the finding's own values.
@@ -287,19 +309,23 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         at_item(severity::warning, "path-blank", shown() + " is only blanks" + dropped);
         return;
     case path_verdict::empty_in_quotes:
-        at_item(severity::warning, "path-empty-in-quotes", shown() + " is empty once its quotes are removed" + dropped);
+        at_item(severity::warning, "path-empty-in-quotes",
+                shown() + " is empty once its quotes are removed" + dropped);
         return;
     case path_verdict::leading_full_stop:
-        at_item(severity::warning, "path-leading-full-stop", shown() + " begins with \".\"" + dropped);
+        at_item(severity::warning, "path-leading-full-stop",
+                shown() + " begins with \".\"" + dropped);
         return;
     case path_verdict::parent_step:
-        at_item(severity::warning, "path-parent-step", shown() + " holds the parent step " + safe_text::quoted_text("..\\") + dropped);
+        at_item(severity::warning, "path-parent-step",
+                shown() + " holds the parent step " + safe_text::quoted_text("..\\") + dropped);
         return;
     case path_verdict::rejected_character: {
         // The path as the checks looked at it, so a quote that opens it is not what rejects it.
         const std::u16string_view path = stored_path_form(text).examined;
         const std::size_t bad = path.find_first_of(rejected_path_characters);
-        const std::string character = bad != std::u16string_view::npos ? quoted(path.substr(bad, 1)) : "a character";
+        const std::string character =
+            bad != std::u16string_view::npos ? quoted(path.substr(bad, 1)) : "a character";
         at_item(severity::warning, "path-rejected-character",
                 shown() + " holds " + character + ", which no path may hold" + dropped);
         return;
@@ -309,22 +335,28 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
     const auto kept_as = [] { return std::string(1, stored_mark); };
     if (!text.empty() && text[0] == u'"') {
         const std::size_t closing = text.find(u'"', 1);
-        const std::u16string_view tail = closing == std::u16string_view::npos ? std::u16string_view() : text.substr(closing + 1);
+        const std::u16string_view tail =
+            closing == std::u16string_view::npos ? std::u16string_view() : text.substr(closing + 1);
         if (!tail.empty()) {
             at_item(severity::warning, "path-quote-tail",
-                    "what follows the closing quote, " + quoted(tail) + ", is dropped: stored as " + kept_as());
+                    "what follows the closing quote, " + quoted(tail) + ", is dropped: stored as " +
+                        kept_as());
         } else {
             std::string message = "the quotes are removed: stored as " + kept_as();
             if (folder && (stored.empty() || stored.back() != u'\\'))
                 message += " (a quoted folder gets no " + safe_text::quoted_text("\\") + " added)";
             at_item(severity::note, "path-quotes-removed", message);
         }
-    } else if (folder && stored.size() == text.size() + 1 && stored.substr(0, text.size()) == text) {
-        at_item(severity::note, "folder-backslash-added", shown() + " is stored as " + kept_as() + ", ending in " + safe_text::quoted_text("\\"));
+    } else if (folder && stored.size() == text.size() + 1 &&
+               stored.substr(0, text.size()) == text) {
+        at_item(
+            severity::note, "folder-backslash-added",
+            shown() + " is stored as " + kept_as() + ", ending in " + safe_text::quoted_text("\\"));
     }
     if (is_blank_at_an_end(stored))
         at_item(severity::warning, "path-blanks-kept",
-                kept_as() + " keeps the blanks at its ends (nothing is trimmed), so it names another path");
+                kept_as() +
+                    " keeps the blanks at its ends (nothing is trimmed), so it names another path");
 
     if (&d != paths_of_) {
         // A new list: the reader has reused the memory of the last one's stored forms.
@@ -332,8 +364,9 @@ void reading_explainer::path_read(const TiXmlNode& item, const section::element&
         stored_paths_.clear();
     }
     if (const TiXmlNode* earlier = stored_paths_.first(stored, item)) {
-        at_item(severity::note, "path-duplicate",
-                kept_as() + " is the same path as the item at " + place_of(*earlier) + ": stored once");
+        at_item(
+            severity::note, "path-duplicate",
+            kept_as() + " is the same path as the item at " + place_of(*earlier) + ": stored once");
     }
 }
 
@@ -342,7 +375,8 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
                                     std::size_t common_units) {
     if (candidate.ToElement() == nullptr) return;  // a comment, or text the structure reports
     const char* const name = "exceptions/trusted_sources";
-    const auto at_source = [&](severity level, const char* rule, const std::string& message, bool stored) {
+    const auto at_source = [&](severity level, const char* rule, const std::string& message,
+                               bool stored) {
         finding f = finding_at(candidate, level, rule, name + (": " + message));
         f.setting = name;
         f.text = finding_value::of_list({to_utf8(display_name), to_utf8(common_name)});
@@ -359,10 +393,12 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
         if (display_units == 0) why = missing_name(display, vocabulary::display_name.utf8);
         if (common_units == 0) {
             if (!why.empty()) why += ", and ";
-            why += signing == nullptr ? "there is no signing_cert" : missing_name(common, "signing_cert/common_name");
+            why += signing == nullptr ? "there is no signing_cert"
+                                      : missing_name(common, "signing_cert/common_name");
         }
         at_source(severity::warning, "source-dropped",
-                  "the trusted source " + (display_units != 0 ? quoted(display_name) + " " : std::string()) +
+                  "the trusted source " +
+                      (display_units != 0 ? quoted(display_name) + " " : std::string()) +
                       "is dropped: " + why,
                   false);
         return;
@@ -370,25 +406,28 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
     const auto cut = [&](std::u16string_view text, std::size_t units, const char* which) {
         if (units == text.size()) return;
         at_source(severity::warning, "source-name-cut",
-                  std::string("the ") + which + " " + quoted(text) + " is " + std::to_string(text.size()) +
-                      " code units long and is cut to its first " + std::to_string(units),
+                  std::string("the ") + which + " " + quoted(text) + " is " +
+                      std::to_string(text.size()) + " code units long and is cut to its first " +
+                      std::to_string(units),
                   true);
     };
     cut(display_name, display_units, "display name");
     cut(common_name, common_units, "common name");
 }
 
-void reading_explainer::section_read(const TiXmlElement& section, const cloudscan_settings& stored) {
+void reading_explainer::section_read(const TiXmlElement& section,
+                                     const cloudscan_settings& stored) {
     const TiXmlElement* exceptions = child_element(&section, vocabulary::exceptions.utf8);
     if (exceptions == nullptr) return;
     for (const auto& [described, had] : paths_before_) {
         const section::element& d = *described;
         if (exceptions->FirstChild(d.name->utf8) != nullptr) continue;
         if (had == 0 || multi_string_count(stored.*d.block) != 0) continue;
-        finding f = finding_at(*exceptions, severity::warning, "list-emptied",
-                               std::string("exceptions: there is no ") + d.name->utf8 + ", so the import empties the " +
-                                   d.name->utf8 + " list, which holds " + std::to_string(had) +
-                                   (had == 1 ? " item" : " items"));
+        finding f =
+            finding_at(*exceptions, severity::warning, "list-emptied",
+                       std::string("exceptions: there is no ") + d.name->utf8 +
+                           ", so the import empties the " + d.name->utf8 + " list, which holds " +
+                           std::to_string(had) + (had == 1 ? " item" : " items"));
         f.setting = setting_path(d).c_str();
         f.after = finding_value::of_list(std::vector<std::string>());
         add(std::move(f));

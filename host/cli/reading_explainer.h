@@ -22,14 +22,16 @@ public:
     // what the explanations need of it is kept: the record may go once this is made.
     reading_explainer(finding_list& findings, const cloudscan_settings& current);
 
-    void value_read(const TiXmlElement& element, const section::element& description, const std::u16string* text,
-                    uint32_t before, uint32_t after) override;
-    void list_read(const TiXmlElement& element, const section::element& description, std::u16string_view text,
-                   const char16_t* stored) override;
-    void path_read(const TiXmlNode& item, const section::element& description, std::u16string_view text,
-                   path_verdict verdict, std::u16string_view stored) override;
-    void source_read(const TiXmlNode& candidate, std::u16string_view display_name, std::u16string_view common_name,
-                     std::size_t display_units, std::size_t common_units) override;
+    void value_read(const TiXmlElement& element, const section::element& description,
+                    const std::u16string* text, uint32_t before, uint32_t after) override;
+    void list_read(const TiXmlElement& element, const section::element& description,
+                   std::u16string_view text, const char16_t* stored) override;
+    void path_read(const TiXmlNode& item, const section::element& description,
+                   std::u16string_view text, path_verdict verdict,
+                   std::u16string_view stored) override;
+    void source_read(const TiXmlNode& candidate, std::u16string_view display_name,
+                     std::u16string_view common_name, std::size_t display_units,
+                     std::size_t common_units) override;
 
     // Once the section is read: the lists an "exceptions" group empties without naming them.
     void section_read(const TiXmlElement& section, const cloudscan_settings& stored);

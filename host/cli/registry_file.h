@@ -33,7 +33,8 @@ public:
     // Null, with `error` set (naming the administrator's file and the cause), when the registry
     // cannot be used. An update that has waited a second for another writer says so on standard
     // error, and gives up after `wait_seconds`.
-    static std::unique_ptr<registry_transaction> begin(kind what, unsigned wait_seconds, std::string& error);
+    static std::unique_ptr<registry_transaction> begin(kind what, unsigned wait_seconds,
+                                                       std::string& error);
     ~registry_transaction();
     registry_transaction(const registry_transaction&) = delete;
     registry_transaction& operator=(const registry_transaction&) = delete;

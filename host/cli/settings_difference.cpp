@@ -11,10 +11,14 @@ namespace {
 using source_key = std::pair<std::u16string_view, std::u16string_view>;
 
 std::u16string_view key_of(std::u16string_view item) { return item; }
-source_key key_of(const trusted_source& source) { return {source.display_name, source.common_name}; }
+source_key key_of(const trusted_source& source) {
+    return {source.display_name, source.common_name};
+}
 
 struct key_hash {
-    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+    std::size_t operator()(std::u16string_view key) const {
+        return std::hash<std::u16string_view>()(key);
+    }
     std::size_t operator()(const source_key& key) const {
         return (*this)(key.first) * 31 + (*this)(key.second);
     }

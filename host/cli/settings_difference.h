@@ -23,7 +23,7 @@ struct setting_change {
     const setting* before;
     const setting* after;
     list_difference<std::u16string_view> items;  // kind::list
-    list_difference<trusted_source> sources;  // kind::sources
+    list_difference<trusted_source> sources;     // kind::sources
 };
 
 // Each setting whose value differs, in the snapshots' order. Both snapshots are of the same

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "host/cli/json_text.h"
-#include "text/quoted_text.h"
 #include "host/cli/settings_difference.h"
 #include "host/cli/utf16.h"
 #include "settings/settings_key.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
@@ -46,7 +46,8 @@ void print_elements(std::ostream& out, const setting& s, const char* prefix) {
 
 // A list one item a line, indented below its member.
 template <typename Item, typename Write>
-void write_json_list(json_stream& out, const std::vector<Item>& items, std::string_view indent, Write write) {
+void write_json_list(json_stream& out, const std::vector<Item>& items, std::string_view indent,
+                     Write write) {
     if (items.empty()) {
         out << "[]";
         return;
@@ -133,7 +134,8 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
         "(dry run: " +
         (registry_file.empty()
              ? std::string("the registry key ") + settings_key::full_name
-             : "the registry file " + safe_text::quoted_text(registry_file, safe_text::quoting::bare)) +
+             : "the registry file " +
+                   safe_text::quoted_text(registry_file, safe_text::quoting::bare)) +
         " is left as it was)";
     if (changes.empty()) {
         out << (dry ? "Nothing would change " + left_alone + ".\n" : "Nothing changed.\n");
@@ -144,10 +146,14 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     for (const setting_change& change : changes) {
         out << "  " << change.after->path() << ": " << headline_value(*change.before) << " -> "
             << headline_value(*change.after) << "\n";
-        for (const std::u16string_view* item : change.items.removed) out << "    - " << item_text(*item) << "\n";
-        for (const trusted_source* source : change.sources.removed) out << "    - " << source_text(*source) << "\n";
-        for (const std::u16string_view* item : change.items.added) out << "    + " << item_text(*item) << "\n";
-        for (const trusted_source* source : change.sources.added) out << "    + " << source_text(*source) << "\n";
+        for (const std::u16string_view* item : change.items.removed)
+            out << "    - " << item_text(*item) << "\n";
+        for (const trusted_source* source : change.sources.removed)
+            out << "    - " << source_text(*source) << "\n";
+        for (const std::u16string_view* item : change.items.added)
+            out << "    + " << item_text(*item) << "\n";
+        for (const trusted_source* source : change.sources.added)
+            out << "    + " << source_text(*source) << "\n";
         if (change.items.reordered || change.sources.reordered) {
             out << "    kept, in a new order: ";
             bool first = true;

@@ -17,7 +17,8 @@ void read_items(const char16_t* block, setting& s) {
     s.items = multi_string_views(block);
     if (s.items.empty()) return;
     const std::u16string_view last = s.items.back();
-    s.stored = std::u16string_view(block, static_cast<std::size_t>(last.data() + last.size() + 1 - block));
+    s.stored =
+        std::u16string_view(block, static_cast<std::size_t>(last.data() + last.size() + 1 - block));
 }
 
 void read_sources(const cloudscan_settings& record, setting& s) {
@@ -25,7 +26,8 @@ void read_sources(const cloudscan_settings& record, setting& s) {
     s.sources.reserve(record.trusted_source_count);
     for (uint32_t i = 0; i < record.trusted_source_count; ++i) {
         const trusted_source_entry& entry = record.trusted_sources[i];
-        s.sources.push_back({name_field_view(entry.display_name), name_field_view(entry.common_name)});
+        s.sources.push_back(
+            {name_field_view(entry.display_name), name_field_view(entry.common_name)});
     }
 }
 
@@ -69,7 +71,8 @@ settings_snapshot snapshot_of(const cloudscan_settings& record) {
     for (const section::element& element : section::elements) {
         setting s = setting_of(element, record);
         units += s.stored.size();
-        for (const trusted_source& source : s.sources) units += source.display_name.size() + source.common_name.size();
+        for (const trusted_source& source : s.sources)
+            units += source.display_name.size() + source.common_name.size();
         snapshot.settings_.push_back(std::move(s));
     }
     // One block for every text, reserved whole so that no view into it moves.
@@ -85,7 +88,8 @@ settings_snapshot snapshot_of(const cloudscan_settings& record) {
             const char16_t* old_block = s.stored.data();
             const char16_t* block = copy(s.stored);
             s.stored = {block, s.stored.size()};
-            for (std::u16string_view& item : s.items) item = {block + (item.data() - old_block), item.size()};
+            for (std::u16string_view& item : s.items)
+                item = {block + (item.data() - old_block), item.size()};
         }
         for (trusted_source& source : s.sources) {
             source.display_name = {copy(source.display_name), source.display_name.size()};

@@ -29,8 +29,9 @@ struct setting {
     std::string_view name;   // the element ("web_downloads")
     kind shape = kind::number;
     uint32_t number = 0;
-    bool coded = false;        // a number that stands for a word (type, action, on_error)
-    std::string_view meaning;  // the value word a number stands for ("cloud"), empty when it has none
+    bool coded = false;  // a number that stands for a word (type, action, on_error)
+    std::string_view
+        meaning;  // the value word a number stands for ("cloud"), empty when it has none
     std::vector<std::u16string_view> items;  // kind::list, in stored order
     std::u16string_view stored;              // kind::list: the block's units up to its end
     std::vector<trusted_source> sources;     // kind::sources, in array order

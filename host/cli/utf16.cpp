@@ -28,8 +28,8 @@ void append_utf8(std::u16string_view text, std::string& out) {
                                                   nullptr, 0, nullptr);
     if (bytes <= 0) return;
     out.resize(start + static_cast<std::size_t>(bytes));
-    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data() + start, bytes,
-                                    nullptr) != bytes) {
+    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units,
+                                    out.data() + start, bytes, nullptr) != bytes) {
         out.resize(start);
     }
 }

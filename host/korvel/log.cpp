@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "platform/codepage.h"
 #include "settings/korvel.h"
 #include "text/quoted_text.h"
-#include "platform/codepage.h"
 
 namespace {
 
@@ -19,10 +19,12 @@ struct log_channel {
 std::string to_utf8(const std::u16string& text) {
     if (text.empty() || text.size() > INT_MAX) return {};
     const int units = static_cast<int>(text.size());
-    const int bytes = platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, nullptr, 0, nullptr);
+    const int bytes = platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units,
+                                                  nullptr, 0, nullptr);
     if (bytes <= 0) return {};
     std::string out(static_cast<std::size_t>(bytes), '\0');
-    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data(), bytes, nullptr) != bytes)
+    if (platform::wide_to_multibyte(platform::code_page::utf8, text.data(), units, out.data(),
+                                    bytes, nullptr) != bytes)
         return {};
     return out;
 }
@@ -56,7 +58,9 @@ extern "C" KORVEL_API void* log_initialize(const char16_t* identifier) {
     }
 }
 
-extern "C" KORVEL_API void log_deinitialize(void* handle) { delete static_cast<log_channel*>(handle); }
+extern "C" KORVEL_API void log_deinitialize(void* handle) {
+    delete static_cast<log_channel*>(handle);
+}
 
 extern "C" KORVEL_API void log_debug(void* handle, const char16_t* message) {
     if (message == nullptr) return;
@@ -80,24 +84,24 @@ extern "C" KORVEL_API void log_debug_fmt(void* handle, const char16_t* format, .
                 continue;
             }
             switch (*++unit) {
-                case u's': {
-                    const char16_t* text = va_arg(arguments, const char16_t*);
-                    message += text != nullptr ? text : u"(null)";
-                    break;
-                }
-                case u'd':
-                    append_decimal(message, va_arg(arguments, int));
-                    break;
-                case u'u':
-                    append_decimal(message, va_arg(arguments, unsigned int));
-                    break;
-                case u'%':
-                    message.push_back(u'%');
-                    break;
-                default:
-                    message.push_back(u'%');
-                    message.push_back(*unit);
-                    break;
+            case u's': {
+                const char16_t* text = va_arg(arguments, const char16_t*);
+                message += text != nullptr ? text : u"(null)";
+                break;
+            }
+            case u'd':
+                append_decimal(message, va_arg(arguments, int));
+                break;
+            case u'u':
+                append_decimal(message, va_arg(arguments, unsigned int));
+                break;
+            case u'%':
+                message.push_back(u'%');
+                break;
+            default:
+                message.push_back(u'%');
+                message.push_back(*unit);
+                break;
             }
         }
         write_line(handle, message);

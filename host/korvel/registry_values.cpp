@@ -26,11 +26,13 @@ int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& 
         uint32_t type = 0;
         uint32_t size = 0;
         int32_t status = platform::reg_query_value(key, name, &type, nullptr, &size);
-        if (status != platform::status::success && status != platform::status::more_data) return status;
+        if (status != platform::status::success && status != platform::status::more_data)
+            return status;
         if (type != platform::reg_multi_sz) return platform::status::invalid_data;
         // Room for the bytes, rounded up to whole units, and two NULs that stay zero.
         const std::size_t units = (size + 1) / 2 + 2;
-        heap_block<char16_t> fresh(static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
+        heap_block<char16_t> fresh(
+            static_cast<char16_t*>(platform::crt_calloc(units, sizeof(char16_t))));
         if (!fresh) return platform::status::no_memory;
         status = platform::reg_query_value(key, name, &type, fresh.get(), &size);
         if (status == platform::status::more_data) continue;
@@ -42,11 +44,13 @@ int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& 
     return platform::status::more_data;
 }
 
-int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items) {
+int32_t write_multi_string(HKEY key, const char16_t* name,
+                           const std::vector<std::u16string>& items) {
     const heap_block<char16_t> block = make_multi_string_block(items);
     if (!block) return platform::status::no_memory;
-    return platform::reg_set_value(key, name, platform::reg_multi_sz, block.get(),
-                                   static_cast<uint32_t>(multi_string_units(items) * sizeof(char16_t)));
+    return platform::reg_set_value(
+        key, name, platform::reg_multi_sz, block.get(),
+        static_cast<uint32_t>(multi_string_units(items) * sizeof(char16_t)));
 }
 
 }  // namespace korvel

@@ -26,6 +26,7 @@ int32_t write_dword(HKEY key, const char16_t* name, uint32_t number);
 // A REG_MULTI_SZ as a runtime-heap block that always ends in two NULs, however the stored
 // bytes end.
 int32_t read_multi_string(HKEY key, const char16_t* name, heap_block<char16_t>& block);
-int32_t write_multi_string(HKEY key, const char16_t* name, const std::vector<std::u16string>& items);
+int32_t write_multi_string(HKEY key, const char16_t* name,
+                           const std::vector<std::u16string>& items);
 
 }  // namespace korvel

@@ -28,7 +28,9 @@ using section::kind;
 bool is_number(const section::element& element) {
     return element.what == kind::flag || element.what == kind::number || element.what == kind::word;
 }
-bool is_block(const section::element& element) { return element.what == kind::list || element.what == kind::paths; }
+bool is_block(const section::element& element) {
+    return element.what == kind::list || element.what == kind::paths;
+}
 
 // The one trusted-sources element of the section.
 const section::element& trusted_sources_element() {
@@ -70,7 +72,8 @@ int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     const int32_t status = read_multi_string(key, trusted_sources_element().field, block);
     if (status != platform::status::success) return status;
     const std::vector<std::u16string> items = multi_string_items(block.get());
-    const std::size_t count = items.size() / 2;  // a display name without its common name is dropped
+    const std::size_t count =
+        items.size() / 2;  // a display name without its common name is dropped
     heap_block<trusted_source_entry> entries;
     if (count > 0) {
         entries.reset(static_cast<trusted_source_entry*>(
@@ -116,14 +119,16 @@ int32_t fill_defaults(cloudscan_settings& record) {
 
 int32_t overlay_stored(cloudscan_settings& record) {
     HKEY opened = nullptr;
-    const int32_t status =
-        platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &opened);
-    if (status == platform::status::not_found) return platform::status::success;  // nothing stored yet
+    const int32_t status = platform::reg_open_key(platform::local_machine_key(), settings_key,
+                                                  platform::key_read, &opened);
+    if (status == platform::status::not_found)
+        return platform::status::success;  // nothing stored yet
     if (status != platform::status::success) return status;
     const unique_key key(opened);
     int32_t result = platform::status::success;
     for (const auto& element : section::elements) {
-        if (is_number(element)) note(result, read_dword(key.get(), element.field, record.*element.number));
+        if (is_number(element))
+            note(result, read_dword(key.get(), element.field, record.*element.number));
         if (!is_block(element)) continue;
         heap_block<char16_t> block;
         const int32_t read = read_multi_string(key.get(), element.field, block);
@@ -160,7 +165,8 @@ extern "C" KORVEL_API int32_t cfg_get_cloudscan_settings(cloudscan_settings* rec
     }
 }
 
-extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_settings* record) {
+extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key,
+                                                                cloudscan_settings* record) {
     if (record == nullptr) return failed;
     try {
         int32_t result = platform::status::success;
@@ -172,9 +178,11 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key, clouds
             if (is_number(element) && !element.stored_by_module)
                 keep(write_dword(key, element.field, record->*element.number));
             if (is_block(element))
-                keep(write_multi_string(key, element.field, multi_string_items(record->*element.block)));
+                keep(write_multi_string(key, element.field,
+                                        multi_string_items(record->*element.block)));
         }
-        keep(write_multi_string(key, trusted_sources_element().field, trusted_source_items(*record)));
+        keep(write_multi_string(key, trusted_sources_element().field,
+                                trusted_source_items(*record)));
         return result;
     } catch (...) {
         return failed;

@@ -17,10 +17,17 @@ bool is_space(char16_t unit) {
     if (unit == u' ' || (unit >= u'\t' && unit <= u'\r')) return true;
     if (unit >= 0x2000 && unit <= 0x200A) return true;
     switch (unit) {
-        case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return false;
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return false;
     }
 }
 

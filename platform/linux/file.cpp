@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/faults.h"
@@ -54,7 +54,8 @@ outcome not_the_file_read() { return errno_outcome(ENOENT); }
 
 // What is not a regular file cannot be read as a document.
 outcome not_a_regular_file(const struct stat& info) {
-    return S_ISDIR(info.st_mode) ? errno_outcome(EISDIR) : outcome::failure(error_kind::not_a_file, EINVAL);
+    return S_ISDIR(info.st_mode) ? errno_outcome(EISDIR)
+                                 : outcome::failure(error_kind::not_a_file, EINVAL);
 }
 
 struct stream_closer {
@@ -97,7 +98,8 @@ outcome read_descriptor(int fd, const struct stat& info, std::string& contents) 
     for (;;) {
         // Once the stat size is filled, a small read finds the end (or what the file grew by).
         const bool filled = done == bytes.size();
-        const ssize_t n = filled ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = filled ? ::read(fd, more, sizeof more)
+                                 : ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -114,7 +116,6 @@ outcome read_descriptor(int fd, const struct stat& info, std::string& contents) 
 // Non-blocking, so that a FIFO or device cannot hang the open; only a regular file is read.
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-
 constexpr char temporary_prefix[] = ".cloudscan-";
 // A temporary this old was left by a process killed between naming it and the rename: no save
 // spends anywhere near as long between its last write and the rename.
@@ -128,7 +129,8 @@ outcome write_temporary(int fd, const std::function<bool(std::FILE* stream)>& wr
     const cookie_io_functions_t functions{nullptr, write_cookie, nullptr, close_cookie};
     std::unique_ptr<std::FILE, stream_closer> stream(::fopencookie(&cookie_fd, "w", functions));
     if (!stream) return last_error();
-    bool written = write(stream.get()) && std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;
+    bool written =
+        write(stream.get()) && std::ferror(stream.get()) == 0 && std::fflush(stream.get()) == 0;
     const int write_error = errno;
     written = std::fclose(stream.release()) == 0 && written;
     if (!written) return errno_outcome(write_error != 0 ? write_error : errno);
@@ -150,7 +152,8 @@ struct loaded_file::origin {
     // file, link or anything else put in its place.
     bool name_still_refers_to_file() const {
         struct stat now;
-        return directory.get() >= 0 && ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        return directory.get() >= 0 &&
+               ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                same_file(now, identity);
     }
 
@@ -206,7 +209,8 @@ replacement_refusal refused(replacement_refusal::reason why, outcome system) {
 
 replacement_refusal loaded_file::origin::refusal(struct stat& current) const {
     using reason = replacement_refusal::reason;
-    if (!name_still_refers_to_file()) return refused(reason::not_the_file_read, not_the_file_read());
+    if (!name_still_refers_to_file())
+        return refused(reason::not_the_file_read, not_the_file_read());
     if (::fstat(file.get(), &current) != 0) return refused(reason::other, last_error());
     // Another user's file in a directory where anyone may put files (/tmp) may have been put
     // there to have this process write it: refused, as the kernel refuses to create over it.
@@ -224,13 +228,16 @@ replacement_refusal loaded_file::origin::refusal(struct stat& current) const {
     // effective user as an in-place write would be.
     if (::faccessat(directory.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
         const outcome denied = last_error();
-        return refused(denied.kind == error_kind::access_denied ? reason::not_writable : reason::other, denied);
+        return refused(
+            denied.kind == error_kind::access_denied ? reason::not_writable : reason::other,
+            denied);
     }
     // The replacement is created in the directory before it takes the file's name.
     if (::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         const outcome denied = last_error();
-        replacement_refusal refusal =
-            refused(denied.kind == error_kind::access_denied ? reason::directory_closed : reason::other, denied);
+        replacement_refusal refusal = refused(
+            denied.kind == error_kind::access_denied ? reason::directory_closed : reason::other,
+            denied);
         refusal.directory = directory_path;
         return refusal;
     }
@@ -238,7 +245,8 @@ replacement_refusal loaded_file::origin::refusal(struct stat& current) const {
 }
 
 replacement_refusal loaded_file::check_replacement() const {
-    if (!origin_) return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
+    if (!origin_)
+        return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
     struct stat current;
     return origin_->refusal(current);
 }
@@ -257,7 +265,8 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
     // Who may read and write the file stays as it was.
     if (const int error = temporary.settle(&current, current.st_mode)) return errno_outcome(error);
     // Just before the rename the name must still refer to the file that was read.
-    const int renamed = temporary.rename_over(origin_->name.c_str(), [this] { return origin_->name_still_refers_to_file(); });
+    const int renamed = temporary.rename_over(
+        origin_->name.c_str(), [this] { return origin_->name_still_refers_to_file(); });
     if (renamed == ESTALE) return not_the_file_read();
     if (renamed != 0) return errno_outcome(renamed);
     return outcome::success();

@@ -30,10 +30,12 @@ bool random_name(const std::string& prefix, std::string& name) {
 }
 
 bool is_temporary_name(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + 2 * random_bytes || name.compare(0, prefix.size(), prefix) != 0)
+    if (name.size() != prefix.size() + 2 * random_bytes ||
+        name.compare(0, prefix.size(), prefix) != 0)
         return false;
     for (std::size_t i = prefix.size(); i < name.size(); ++i)
-        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f')))
+            return false;
     return true;
 }
 
@@ -59,7 +61,8 @@ int file_replacement::create() {
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         std::string name;
         if (!random_name(prefix_, name)) return failed();
-        file_.reset(::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        file_.reset(::openat(directory_, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file_.valid()) {
             name_ = std::move(name);
             return 0;
@@ -107,8 +110,8 @@ int file_replacement::link_unnamed() {
         std::string name;
         if (!random_name(prefix_, name)) return failed();
         if (::linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST &&
-             ::linkat(AT_FDCWD, by_proc.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            (errno != EEXIST && ::linkat(AT_FDCWD, by_proc.c_str(), directory_, name.c_str(),
+                                         AT_SYMLINK_FOLLOW) == 0)) {
             name_ = std::move(name);
             return 0;
         }
@@ -129,7 +132,9 @@ void remove_temporaries(int directory, const std::string& prefix, time_t older_t
     while (const struct dirent* entry = ::readdir(entries.get())) {
         if (!is_temporary_name(entry->d_name, prefix)) continue;
         struct stat info {};
-        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::fstatat(listed, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
         if (older_than > 0 &&
             (info.st_uid != ::geteuid() || info.st_nlink != 1 || now - info.st_mtime <= older_than))
             continue;

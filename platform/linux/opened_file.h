@@ -21,7 +21,8 @@ inline std::string kernel_path(int fd) {
     const std::string handle = "/proc/self/fd/" + std::to_string(fd);
     char target[PATH_MAX];
     const ssize_t length = ::readlink(handle.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return {};
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/')
+        return {};
     return std::string(target, static_cast<std::size_t>(length));
 }
 
@@ -38,18 +39,21 @@ struct file_place {
     std::string directory_path;
     std::string name;
 };
-inline bool find_place(int file, const struct stat& info, const std::string& path, file_place& place) {
+inline bool find_place(int file, const struct stat& info, const std::string& path,
+                       file_place& place) {
     const auto names_file = [&info](const file_place& candidate) {
         struct stat named {};
         return candidate.directory.valid() &&
-               ::fstatat(candidate.directory.get(), candidate.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ::fstatat(candidate.directory.get(), candidate.name.c_str(), &named,
+                         AT_SYMLINK_NOFOLLOW) == 0 &&
                same_file(named, info);
     };
     for (const std::string& name : {path, kernel_path(file)}) {
         if (name.empty()) continue;
         place.directory_path = directory_of(name);
         place.name = file_name_of(name);
-        place.directory.reset(::open(place.directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        place.directory.reset(
+            ::open(place.directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (names_file(place)) return true;
     }
     return false;
@@ -64,8 +68,8 @@ inline bool shared_sticky(const struct stat& directory) {
 // put there for this process to use: the kernel refuses to create over such a file as well
 // (protected_regular).
 inline bool planted_in_shared_directory(const struct stat& file, const struct stat& directory) {
-    return shared_sticky(directory) && file.st_uid != ::geteuid() && file.st_uid != directory.st_uid &&
-           file.st_uid != 0;
+    return shared_sticky(directory) && file.st_uid != ::geteuid() &&
+           file.st_uid != directory.st_uid && file.st_uid != 0;
 }
 
 }  // namespace platform

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-int32_t reg_query_value(HKEY key, const char16_t* name, uint32_t* type, void* data, uint32_t* size) {
+int32_t reg_query_value(HKEY key, const char16_t* name, uint32_t* type, void* data,
+                        uint32_t* size) {
     return RegQueryValueExW(key, name, nullptr, type, static_cast<uint8_t*>(data), size);
 }
 

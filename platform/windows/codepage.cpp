@@ -28,7 +28,8 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 bool has_lone_surrogate(const char16_t* src, int src_units) {
     for (int i = 0; src_units < 0 ? src[i] != u'\0' : i < src_units; ++i) {
         if (is_high_surrogate(src[i])) {
-            const bool paired = (src_units < 0 || i + 1 < src_units) && is_low_surrogate(src[i + 1]);
+            const bool paired =
+                (src_units < 0 || i + 1 < src_units) && is_low_surrogate(src[i + 1]);
             if (!paired) return true;
             ++i;
         } else if (is_low_surrogate(src[i])) {
@@ -54,17 +55,19 @@ int wide_to_multibyte(code_page page, const char16_t* src, int src_units, char* 
     if (src == nullptr) return 0;
     src_units = source_count(src, src_units);
     // A system whose ANSI code page is UTF-8 takes the UTF-8 rules for it as well.
-    if (page == code_page::utf8 || GetACP() == CP_UTF8) return to_utf8(src, src_units, dst, dst_bytes, inexact);
+    if (page == code_page::utf8 || GetACP() == CP_UTF8)
+        return to_utf8(src, src_units, dst, dst_bytes, inexact);
     // No best fit: U+0100 must not quietly become "A" and name another file.
     BOOL used_default = FALSE;
-    const int result = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS,
-                                           reinterpret_cast<const wchar_t*>(src), src_units, dst,
-                                           dst_bytes, nullptr, &used_default);
+    const int result =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(src),
+                            src_units, dst, dst_bytes, nullptr, &used_default);
     if (inexact != nullptr) *inexact = used_default != FALSE;
     return result;
 }
 
-int multibyte_to_wide(code_page page, const char* src, int src_bytes, char16_t* dst, int dst_units) {
+int multibyte_to_wide(code_page page, const char* src, int src_bytes, char16_t* dst,
+                      int dst_units) {
     if (src == nullptr) return 0;
     src_bytes = source_count(src, src_bytes);
     const UINT system_page = page == code_page::utf8 ? CP_UTF8 : CP_ACP;

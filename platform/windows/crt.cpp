@@ -19,7 +19,8 @@ extern "C" _invalid_parameter_handler __cdecl _set_thread_local_invalid_paramete
 namespace platform {
 namespace {
 
-void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {}
+void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {
+}
 
 // While it lives, a refused argument makes the runtime return its error code instead of ending
 // the process.

@@ -46,6 +46,7 @@ public:
         handle_ = INVALID_HANDLE_VALUE;
         return handle;
     }
+
 private:
     HANDLE handle_;
 };
@@ -54,7 +55,8 @@ private:
 // Only called for a failure, so a call that failed without setting a code is still one.
 outcome last_error() {
     const DWORD code = GetLastError();
-    return code == ERROR_SUCCESS ? outcome::failure(error_kind::other, 0) : windows_outcome(static_cast<int32_t>(code));
+    return code == ERROR_SUCCESS ? outcome::failure(error_kind::other, 0)
+                                 : windows_outcome(static_cast<int32_t>(code));
 }
 
 // A file that is gone, or another one in its place, is not the file that was read.
@@ -84,7 +86,8 @@ struct file_identity {
     DWORD index_low = 0;
     DWORD attributes = 0;
     bool same_file(const file_identity& other) const {
-        return volume == other.volume && index_high == other.index_high && index_low == other.index_low;
+        return volume == other.volume && index_high == other.index_high &&
+               index_low == other.index_low;
     }
 };
 
@@ -103,7 +106,8 @@ bool identify(HANDLE file, file_identity& identity) {
 bool final_path(HANDLE file, std::wstring& out) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
         if (length == 0) return false;
         if (length < buffer.size()) break;
         buffer.resize(length + 1);
@@ -120,7 +124,8 @@ HANDLE open_entry(const std::wstring& path, DWORD access) {
 
 // Creates a file of an unpredictable name in `directory`, exclusively; `flags` as CreateFileW's.
 // `path` receives its name.
-HANDLE create_temporary(const std::wstring& directory, DWORD access, DWORD flags, std::wstring& path) {
+HANDLE create_temporary(const std::wstring& directory, DWORD access, DWORD flags,
+                        std::wstring& path) {
     constexpr int attempts = 100;  // a clash of 64 random bits is a name made on purpose
     for (int attempt = 0; attempt < attempts; ++attempt) {
         unsigned int high = 0;
@@ -129,7 +134,8 @@ HANDLE create_temporary(const std::wstring& directory, DWORD access, DWORD flags
         wchar_t name[32];
         std::swprintf(name, sizeof name / sizeof name[0], L"\\cls%08x%08x.tmp", high, low);
         path = directory + name;
-        const HANDLE file = CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+        const HANDLE file =
+            CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -138,7 +144,8 @@ HANDLE create_temporary(const std::wstring& directory, DWORD access, DWORD flags
 bool set_delete_pending(HANDLE file, bool pending) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = pending ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != FALSE;
 }
 
 // Renames the open file over `target` (a full path), replacing it.
@@ -150,7 +157,8 @@ bool rename_over(HANDLE file, const std::wstring& target) {
     info->RootDirectory = nullptr;  // Wine takes no directory handle here: the name is a full path
     info->FileNameLength = static_cast<DWORD>(name_bytes);
     std::memcpy(info->FileName, target.data(), name_bytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+    return SetFileInformationByHandle(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 // The runtime's own stream buffer size: the replacement's writes come in pieces of this size.
@@ -172,11 +180,12 @@ outcome read_handle(HANDLE file, std::string& contents) {
 // CR LF on Windows). The stream is a file that the system deletes when it is closed, or when the
 // process dies; its bytes are then written to the replacement piece by piece, each write through
 // the fault seam, as the Linux side's stream writes do.
-outcome staged_bytes(const std::wstring& directory, const std::function<bool(std::FILE* stream)>& write,
-                     std::string& bytes) {
+outcome staged_bytes(const std::wstring& directory,
+                     const std::function<bool(std::FILE* stream)>& write, std::string& bytes) {
     std::wstring path;
-    const HANDLE file = create_temporary(directory, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
+    const HANDLE file =
+        create_temporary(directory, GENERIC_READ | GENERIC_WRITE | DELETE,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
     if (file == INVALID_HANDLE_VALUE) return last_error();
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_TEXT);
     if (descriptor < 0) {
@@ -189,16 +198,19 @@ outcome staged_bytes(const std::wstring& directory, const std::function<bool(std
         return windows_outcome(status::no_memory);
     }
     SetLastError(0);  // a write the caller abandons without a failing call has no code of its own
-    if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0) return last_error();
+    if (!write(stream.get()) || std::ferror(stream.get()) != 0 || std::fflush(stream.get()) != 0)
+        return last_error();
     // Read back below the runtime, so the bytes stay as the text mode wrote them.
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return last_error();
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return last_error();
     return read_handle(file, bytes);
 }
 
 // Writes the bytes to the open file piece by piece and flushes them to disk.
 outcome write_durably(HANDLE file, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
+        const DWORD piece =
+            static_cast<DWORD>(std::min<std::size_t>(write_piece, bytes.size() - done));
         DWORD put = 0;
         if (fault_injected(fault_point::file_write)) return windows_outcome(status::disk_full);
         if (!WriteFile(file, bytes.data() + done, piece, &put, nullptr)) return last_error();
@@ -232,7 +244,8 @@ struct loaded_file::origin {
         std::wstring path;
         if (!file_path(path)) return INVALID_HANDLE_VALUE;
         handle_owner file(open_entry(path, access));
-        if (!file.valid() || !identify(file.get(), now) || !now.same_file(identity)) return INVALID_HANDLE_VALUE;
+        if (!file.valid() || !identify(file.get(), now) || !now.same_file(identity))
+            return INVALID_HANDLE_VALUE;
         return file.release();
     }
 
@@ -249,19 +262,25 @@ struct loaded_file::origin {
         using reason = replacement_refusal::reason;
         file_identity current;
         SetLastError(ERROR_SUCCESS);  // still set after a refusal only when another file is there
-        original.reset(open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
+        original.reset(
+            open_if_still_the_file(GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES, current));
         if (!original.valid()) {
-            if (GetLastError() == ERROR_SUCCESS) return refused(reason::not_the_file_read, not_the_file_read());
+            if (GetLastError() == ERROR_SUCCESS)
+                return refused(reason::not_the_file_read, not_the_file_read());
             const outcome denied = last_error();
-            if (denied.kind == error_kind::not_found) return refused(reason::not_the_file_read, denied);
+            if (denied.kind == error_kind::not_found)
+                return refused(reason::not_the_file_read, denied);
             if (denied.kind != error_kind::access_denied) return refused(reason::other, denied);
             // Windows refuses a read-only file as any other it may not write; its attribute tells.
             std::wstring path;
-            const DWORD attributes = file_path(path) ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
-            const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+            const DWORD attributes =
+                file_path(path) ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+            const bool read_only = attributes != INVALID_FILE_ATTRIBUTES &&
+                                   (attributes & FILE_ATTRIBUTE_READONLY) != 0;
             return refused(read_only ? reason::read_only : reason::not_writable, denied);
         }
-        // A read-only file is refused as Windows refuses to write it (Wine running as root would not).
+        // A read-only file is refused as Windows refuses to write it (Wine running as root would
+        // not).
         if ((current.attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return refused(reason::read_only, windows_outcome(status::access_denied));
         return {};
@@ -275,8 +294,8 @@ namespace {
 
 // The regular file `path` names, opened for reading; `why` says why there is none.
 HANDLE open_for_reading(const char* path, outcome& why) {
-    const HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         why = last_error();
         // A directory is refused as access denied; the name says what it really is.
@@ -309,7 +328,8 @@ outcome loaded_file::read(const char* path, std::string& contents) {
     if (!file.valid()) return why;
     auto found = std::make_unique<origin>();
     std::wstring target;
-    if (!identify(file.get(), found->identity) || !final_path(file.get(), target)) return last_error();
+    if (!identify(file.get(), found->identity) || !final_path(file.get(), target))
+        return last_error();
     const auto slash = target.find_last_of(L'\\');
     if (slash == std::wstring::npos) return windows_outcome(status::invalid_name);
     found->name = target.substr(slash + 1);
@@ -318,8 +338,10 @@ outcome loaded_file::read(const char* path, std::string& contents) {
     // for its attributes alone would take part in no sharing.) Where this user may not list it,
     // the identity checks alone stand.
     const std::wstring directory = target.substr(0, slash);
-    for (const DWORD access : {DWORD{FILE_LIST_DIRECTORY | FILE_TRAVERSE}, DWORD{FILE_READ_ATTRIBUTES}}) {
-        found->directory.reset(CreateFileW(directory.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    for (const DWORD access :
+         {DWORD{FILE_LIST_DIRECTORY | FILE_TRAVERSE}, DWORD{FILE_READ_ATTRIBUTES}}) {
+        found->directory.reset(CreateFileW(directory.c_str(), access,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (found->directory.valid() || GetLastError() != ERROR_ACCESS_DENIED) break;
     }
@@ -333,7 +355,8 @@ outcome loaded_file::read(const char* path, std::string& contents) {
 }
 
 replacement_refusal loaded_file::check_replacement() const {
-    if (!origin_) return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
+    if (!origin_)
+        return refused(replacement_refusal::reason::not_the_file_read, not_the_file_read());
     handle_owner original;
     return origin_->open_original(original);
 }
@@ -342,22 +365,26 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
     if (!origin_) return not_the_file_read();
     std::wstring directory;
     std::wstring target;
-    if (!final_path(origin_->directory.get(), directory) || !origin_->file_path(target)) return last_error();
+    if (!final_path(origin_->directory.get(), directory) || !origin_->file_path(target))
+        return last_error();
 
     std::unique_ptr<void, local_freer> access_rules;
     {
         // The original is closed again before the rename, which may not replace an open file.
         handle_owner original;
-        if (const replacement_refusal refusal = origin_->open_original(original)) return refusal.system;
+        if (const replacement_refusal refusal = origin_->open_original(original))
+            return refusal.system;
         // The replacement takes over the original's access rules, as the Linux side keeps its mode;
         // a volume without them (FAT, some shares) has none to keep.
         DWORD volume_flags = 0;
-        if (!GetVolumeInformationByHandleW(original.get(), nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0))
+        if (!GetVolumeInformationByHandleW(original.get(), nullptr, 0, nullptr, nullptr,
+                                           &volume_flags, nullptr, 0))
             volume_flags = 0;
         if ((volume_flags & FILE_PERSISTENT_ACLS) != 0) {
             PSECURITY_DESCRIPTOR descriptor = nullptr;
-            const DWORD got = GetSecurityInfo(original.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                              nullptr, nullptr, nullptr, &descriptor);
+            const DWORD got =
+                GetSecurityInfo(original.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &descriptor);
             if (got != ERROR_SUCCESS) return windows_outcome(static_cast<int32_t>(got));
             access_rules.reset(descriptor);
         }
@@ -370,19 +397,20 @@ outcome loaded_file::replace(const std::function<bool(std::FILE* stream)>& write
     // Deleted when closed unless renamed: set pending at once, so that a process that dies takes
     // it along, and cleared only just before the rename.
     std::wstring temporary_path;
-    handle_owner temporary(
-        create_temporary(directory, GENERIC_WRITE | DELETE | WRITE_DAC, FILE_ATTRIBUTE_NORMAL, temporary_path));
+    handle_owner temporary(create_temporary(directory, GENERIC_WRITE | DELETE | WRITE_DAC,
+                                            FILE_ATTRIBUTE_NORMAL, temporary_path));
     if (!temporary.valid()) return last_error();
     const outcome replaced = [&] {
         if (!set_delete_pending(temporary.get(), true)) return last_error();
         const outcome written = write_durably(temporary.get(), bytes);
         if (!written) return written;
-        if (access_rules &&
-            SetKernelObjectSecurity(temporary.get(), DACL_SECURITY_INFORMATION, access_rules.get()) == FALSE)
+        if (access_rules && SetKernelObjectSecurity(temporary.get(), DACL_SECURITY_INFORMATION,
+                                                    access_rules.get()) == FALSE)
             return last_error();
         if (fault_injected(fault_point::file_rename)) return windows_outcome(status::access_denied);
         if (!origin_->name_still_refers_to_file()) return not_the_file_read();
-        if (!set_delete_pending(temporary.get(), false) || !rename_over(temporary.get(), target)) return last_error();
+        if (!set_delete_pending(temporary.get(), false) || !rename_over(temporary.get(), target))
+            return last_error();
         return outcome::success();
     }();
     if (replaced) {

@@ -17,7 +17,8 @@ int32_t reg_create_key(HKEY parent, const char16_t* sub_key, uint32_t access, HK
                            nullptr, result, nullptr);
 }
 
-int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data, uint32_t size) {
+int32_t reg_set_value(HKEY key, const char16_t* name, uint32_t type, const void* data,
+                      uint32_t size) {
     if (fault_injected(fault_point::registry_write)) return status::access_denied;
     return RegSetValueExW(key, wide(name), 0, type, static_cast<const BYTE*>(data), size);
 }

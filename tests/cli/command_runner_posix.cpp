@@ -39,7 +39,8 @@ command_runner::command_runner(fs::path sandbox, fs::path program,
     environment_.push_back("TMPDIR=" + temporary_.string());
 }
 
-pid_t command_runner::start(const std::vector<std::string>& arguments, const standard_input& input) {
+pid_t command_runner::start(const std::vector<std::string>& arguments,
+                            const standard_input& input) {
     const unsigned number = next_capture_++;
     running child{0, sandbox_ / ("out." + std::to_string(number)),
                   sandbox_ / ("err." + std::to_string(number))};
@@ -68,8 +69,8 @@ pid_t command_runner::start(const std::vector<std::string>& arguments, const sta
     posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     // A launcher is found on PATH; the command itself is named by its path.
-    const int failed = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(),
-                                    envp.data());
+    const int failed =
+        posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (input.piped) {
         ::close(pipe_ends[0]);

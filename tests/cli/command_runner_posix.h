@@ -41,7 +41,8 @@ public:
     pid_t start(const std::vector<std::string>& arguments, const standard_input& input = {});
     command_result wait(pid_t child);
 
-    command_result run(const std::vector<std::string>& arguments, const standard_input& input = {}) {
+    command_result run(const std::vector<std::string>& arguments,
+                       const standard_input& input = {}) {
         return wait(start(arguments, input));
     }
 

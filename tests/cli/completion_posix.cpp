@@ -101,7 +101,8 @@ TEST_F(BashCompletion, OffersWhatTheCommandLineTakesAtEachPlace) {
         {{"export", "--j"}, {}},
         {{"--"}, global_options},
         {{"show", ""}, with_global_options({"--json"})},
-        {{"import", "site.xml", ""}, with_global_options({"--dry-run", "--json", "--quiet", "--strict"})},
+        {{"import", "site.xml", ""},
+         with_global_options({"--dry-run", "--json", "--quiet", "--strict"})},
         // the operation words of run: only export-install is special, any other word is free
         {{"run", "e"}, {"export-install"}},
         {{"--wait", "5", "run", ""}, {"export-install"}},
@@ -123,7 +124,8 @@ TEST_F(BashCompletion, OffersWhatTheCommandLineTakesAtEachPlace) {
     for (const auto& one : cases) {
         std::string line;
         for (const std::string& word : one.typed) line += " " + word;
-        EXPECT_EQ(complete(one.typed), sorted(one.offered)) << "cloudscan-config" << line << "<TAB>";
+        EXPECT_EQ(complete(one.typed), sorted(one.offered))
+            << "cloudscan-config" << line << "<TAB>";
     }
 }
 
@@ -141,7 +143,8 @@ TEST_F(BashCompletion, KnowsEveryCommandAndOptionOfTheDescription) {
     }
     for (const catalogue::command_entry& command : catalogue::commands()) {
         words options = globals;
-        for (const catalogue::option_entry& option : command.options) options.push_back(option.name);
+        for (const catalogue::option_entry& option : command.options)
+            options.push_back(option.name);
         EXPECT_EQ(complete({command.word, "-"}), sorted(options)) << command.word;
     }
 }

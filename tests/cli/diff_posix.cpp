@@ -42,7 +42,10 @@ protected:
         fs::permissions(scratch.path(), fs::perms(0755));  // nobody may look, not write
         registry = scratch / "registry.txt";
         runner = std::make_unique<cli_test::command_runner>(scratch / "sandbox");
-        ASSERT_EQ(cli(*runner, {"import", "--quiet", scratch.write("baseline.xml", baseline).string()}).status, 0);
+        ASSERT_EQ(
+            cli(*runner, {"import", "--quiet", scratch.write("baseline.xml", baseline).string()})
+                .status,
+            0);
     }
 
     command_result cli(cli_test::command_runner& who, std::vector<std::string> arguments) {
@@ -68,8 +71,8 @@ TEST_F(Diff, ReportsWhatAnImportWouldChangeAndNothingAfterAnExport) {
         int status;
         const char* report;
     };
-    for (const row& entry : {row{exported, 0, "Nothing would change"},
-                             row{other, 3, "detect_level: 4 -> 2"}}) {
+    for (const row& entry :
+         {row{exported, 0, "Nothing would change"}, row{other, 3, "detect_level: 4 -> 2"}}) {
         SCOPED_TRACE(entry.document);
         const command_result text = cli(*runner, {"diff", entry.document.string()});
         EXPECT_EQ(text.status, entry.status) << text.err;
@@ -93,9 +96,11 @@ TEST_F(Diff, AnAccountThatMayOnlyReadGetsItsAnswer) {
                                 CLOUDSCAN_BINARY_DIR + "\" --prefix \"" + prefix.string() +
                                 "\" > \"" + (scratch / "install.log").string() + "\" 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << read_file(scratch / "install.log");
-    cli_test::command_runner nobody(scratch / "nobody", prefix / "bin" / "cloudscan-config",
-                                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    for (const fs::path& own : {nobody.state_home(), nobody.temporary()}) fs::permissions(own, fs::perms::all);
+    cli_test::command_runner nobody(
+        scratch / "nobody", prefix / "bin" / "cloudscan-config",
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    for (const fs::path& own : {nobody.state_home(), nobody.temporary()})
+        fs::permissions(own, fs::perms::all);
     fs::permissions(registry, fs::perms(0644));
     const std::string stored = read_file(registry);
     const fs::path other = scratch.write("drifted.xml", drifted);
@@ -113,8 +118,9 @@ TEST_F(Diff, AnAccountThatMayOnlyReadGetsItsAnswer) {
         std::vector<std::string> arguments;
         const char* cause;
     };
-    for (const row& entry : {row{{"import", "--dry-run", "--json", other.string()}, "is not writable by this user"},
-                             row{{"diff", hidden.string()}, "not readable"}}) {
+    for (const row& entry :
+         {row{{"import", "--dry-run", "--json", other.string()}, "is not writable by this user"},
+          row{{"diff", hidden.string()}, "not readable"}}) {
         SCOPED_TRACE(entry.arguments.front());
         const command_result refused = cli(nobody, entry.arguments);
         EXPECT_EQ(refused.status, 1);

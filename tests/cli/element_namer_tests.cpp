@@ -1,7 +1,7 @@
 // The element paths of check's JSON findings, asked in any order: a parent's children are walked
 // onwards from the last one asked for, and from the first when the next lies before it.
-#include <tinyxml.h>
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <string>
 #include <vector>
@@ -13,7 +13,8 @@ namespace {
 TEST(ElementNamer, NamesEachNodeWhateverTheOrderOfAsking) {
     TiXmlDocument document;
     document.Parse(
-        "<root><list><item>a</item><other/><item>b<!--c--></item><item/></list><list/><single/></root>");
+        "<root><list><item>a</item><other/><item>b<!--c--></item><item/></list><list/><single/></"
+        "root>");
     ASSERT_FALSE(document.Error());
     const TiXmlElement* root = document.RootElement();
     const TiXmlElement* list = root->FirstChildElement("list");
@@ -27,7 +28,7 @@ TEST(ElementNamer, NamesEachNodeWhateverTheOrderOfAsking) {
     const std::vector<row> rows = {
         {second, "root/list[1]/item[2]"},
         {third, "root/list[1]/item[3]"},
-        {first, "root/list[1]/item[1]"},  // before the last one asked for
+        {first, "root/list[1]/item[1]"},                // before the last one asked for
         {first->FirstChild(), "root/list[1]/item[1]"},  // a text has its element's path
         {second->LastChild(), "root/list[1]/item[2]"},
         {list->FirstChildElement("other"), "root/list[1]/other"},

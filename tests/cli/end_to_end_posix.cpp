@@ -152,13 +152,18 @@ std::map<std::string, std::vector<std::string>> report_blocks(const std::string&
 // A JSON value written compactly, to compare two values whatever their layout.
 std::string compact(const json_value& value) {
     switch (value.type) {
-    case json_value::kind::null: return "null";
-    case json_value::kind::boolean: return value.boolean ? "true" : "false";
-    case json_value::kind::number: return value.text;
-    case json_value::kind::string: return "\"" + value.text + "\"";
+    case json_value::kind::null:
+        return "null";
+    case json_value::kind::boolean:
+        return value.boolean ? "true" : "false";
+    case json_value::kind::number:
+        return value.text;
+    case json_value::kind::string:
+        return "\"" + value.text + "\"";
     case json_value::kind::array: {
         std::string out = "[";
-        for (const json_value& item : value.items) out += (out.size() > 1 ? "," : "") + compact(item);
+        for (const json_value& item : value.items)
+            out += (out.size() > 1 ? "," : "") + compact(item);
         return out + "]";
     }
     case json_value::kind::object: {
@@ -225,8 +230,10 @@ protected:
         const command_result shown = cli_on(registry_file, {"show"});
         EXPECT_EQ(shown.status, 0) << shown.err;
         // Only a registry file not there yet is said, as the defaults shown are no stored ones.
-        EXPECT_EQ(shown.err, fs::exists(registry_file) ? "" : "cloudscan-config: no registry file at " +
-                                                               registry_file.string() + " yet: these are the defaults\n");
+        EXPECT_EQ(shown.err, fs::exists(registry_file)
+                                 ? ""
+                                 : "cloudscan-config: no registry file at " +
+                                       registry_file.string() + " yet: these are the defaults\n");
         return shown.out;
     }
     fs::path copy_of(const fs::path& source, const std::string& name) {
@@ -246,7 +253,8 @@ TEST_F(CommandEndToEnd, ImportShowExportGiveTheNormalisedSettings) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find(" settings changed:\n"), std::string::npos) << imported.out;
     // From the default: a fresh registry reads as the product's defaults.
-    EXPECT_NE(imported.out.find("  response_timeout: 30 -> 120\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("  response_timeout: 30 -> 120\n"), std::string::npos)
+        << imported.out;
     EXPECT_NE(imported.out.find("    + \"E:\\\\Prüfberichte\\\\\"\n"), std::string::npos);
     EXPECT_EQ(show(registry), complete_example_settings);
 
@@ -303,11 +311,13 @@ TEST_F(CommandEndToEnd, ShowJsonCarriesTheSameSettings) {
         SCOPED_TRACE(path);
         const auto [parent, name] = setting_in(settings, path);
         const json_value& value = (*parent)[name];
-        const std::string headline = block.substr(path.size() + 2, block.find('\n') - path.size() - 2);
+        const std::string headline =
+            block.substr(path.size() + 2, block.find('\n') - path.size() - 2);
         if (value.type == json_value::kind::number) {
             const std::string word = name + "_word";
-            EXPECT_EQ(parent->has(word) ? value.text + " (" + (*parent)[word].text + ")" : value.text,
-                      headline);
+            EXPECT_EQ(
+                parent->has(word) ? value.text + " (" + (*parent)[word].text + ")" : value.text,
+                headline);
         } else {
             const std::size_t count = value.items.size();
             const bool entries = count > 0 && value.items[0].type == json_value::kind::object;
@@ -381,7 +391,8 @@ TEST_F(CommandEndToEnd, DryRunProtectsTheDefaultRegistryFile) {
 TEST_F(CommandEndToEnd, DryRunStatusTellsInSyncFromWouldChangeFromFailure) {
     ASSERT_EQ(cli({"import", legacy_example.string()}).status, 0);
     const std::string before = read_file(registry);
-    write_file(directory / "malformed.xml", "<orvane_configuration><cloudscan></orvane_configuration>");
+    write_file(directory / "malformed.xml",
+               "<orvane_configuration><cloudscan></orvane_configuration>");
     struct dry_run_case {
         const char* title;
         fs::path document;
@@ -421,7 +432,8 @@ TEST_F(CommandEndToEnd, DryRunStatusTellsInSyncFromWouldChangeFromFailure) {
                 EXPECT_EQ(result.err, "");
                 EXPECT_EQ(parse_json(result.out)["changed"].boolean, c.status == 3);
             } else {
-                const std::string names_check = "; 'cloudscan-config check " + c.document.string() + "' lists them";
+                const std::string names_check =
+                    "; 'cloudscan-config check " + c.document.string() + "' lists them";
                 EXPECT_EQ(result.err.find(names_check) != std::string::npos, c.warns) << result.err;
                 EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.first_line);
             }
@@ -445,7 +457,8 @@ TEST_F(CommandEndToEnd, ImportJsonCarriesTheChangesOfTheTextReport) {
 
         const command_result text = cli_on(registry_file, {"import", "--dry-run", second.string()});
         ASSERT_EQ(text.status, 3) << text.err;
-        const command_result dry = cli_on(registry_file, {"import", "--dry-run", "--json", second.string()});
+        const command_result dry =
+            cli_on(registry_file, {"import", "--dry-run", "--json", second.string()});
         ASSERT_EQ(dry.status, 3) << dry.err;
         EXPECT_EQ(dry.err, "");
         const json_value report = parse_json(dry.out);
@@ -467,15 +480,17 @@ TEST_F(CommandEndToEnd, ImportJsonCarriesTheChangesOfTheTextReport) {
             ASSERT_EQ(blocks.count(path), 1u);
             const std::vector<std::string>& block = blocks.at(path);
             if (change["new"].type == json_value::kind::number) {
-                EXPECT_EQ(block, std::vector<std::string>{"  " + path + ": " +
-                                                          number_text(change, "old") + " -> " +
-                                                          number_text(change, "new")});
+                EXPECT_EQ(block,
+                          std::vector<std::string>{"  " + path + ": " + number_text(change, "old") +
+                                                   " -> " + number_text(change, "new")});
                 continue;
             }
             std::vector<std::string> lines(block.begin() + 1, block.end());
             std::vector<std::string> expected;
-            for (const json_value& item : change["removed"].items) expected.push_back("    - " + item_text(item));
-            for (const json_value& item : change["added"].items) expected.push_back("    + " + item_text(item));
+            for (const json_value& item : change["removed"].items)
+                expected.push_back("    - " + item_text(item));
+            for (const json_value& item : change["added"].items)
+                expected.push_back("    + " + item_text(item));
             EXPECT_EQ(lines, expected);
         }
 
@@ -509,9 +524,10 @@ TEST_F(CommandEndToEnd, HelpAndVersion) {
     // usage error.
     const command_result import_help = cli({"help", "import"});
     EXPECT_EQ(import_help.status, 0);
-    EXPECT_TRUE(starts_with(import_help.out,
-                            "Usage: cloudscan-config [OPTIONS] import [--dry-run] [--json] [--strict]\n"
-                            "                                  [--quiet] FILE\n"))
+    EXPECT_TRUE(
+        starts_with(import_help.out,
+                    "Usage: cloudscan-config [OPTIONS] import [--dry-run] [--json] [--strict]\n"
+                    "                                  [--quiet] FILE\n"))
         << import_help.out;
     EXPECT_NE(import_help.out.find("\n  --dry-run  "), std::string::npos) << import_help.out;
     EXPECT_NE(import_help.out.find("\n  3  "), std::string::npos) << import_help.out;
@@ -519,8 +535,9 @@ TEST_F(CommandEndToEnd, HelpAndVersion) {
     EXPECT_EQ(cli({"help"}).out, help.out);
     const command_result unknown = cli({"help", "frobnicate"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "cloudscan-config: try 'cloudscan-config --help'\n"
-                           "cloudscan-config: unknown command frobnicate\n");
+    EXPECT_EQ(unknown.err,
+              "cloudscan-config: try 'cloudscan-config --help'\n"
+              "cloudscan-config: unknown command frobnicate\n");
 
     // The version, and the module a command would load, found but not loaded: a file that is no
     // module is named all the same, and a command without one says so.
@@ -532,8 +549,10 @@ TEST_F(CommandEndToEnd, HelpAndVersion) {
     fs::copy_file(CLOUDSCAN_CLI_COMMAND, lone);
     const std::pair<command_result, std::string> versions[] = {
         {cli({"--version"}),
-         "module: " + (fs::path(CLOUDSCAN_BINARY_DIR) / "lib/libcloudscan_config.so").string() + "\n"},
-        {cli({"--module", not_a_module.string(), "--version"}), "module: " + not_a_module.string() + "\n"},
+         "module: " + (fs::path(CLOUDSCAN_BINARY_DIR) / "lib/libcloudscan_config.so").string() +
+             "\n"},
+        {cli({"--module", not_a_module.string(), "--version"}),
+         "module: " + not_a_module.string() + "\n"},
         {cli_test::command_runner(directory / "lone", lone).run({"--version"}),
          "module: none found: cannot find the module libcloudscan_config.so beside the command"},
     };
@@ -563,7 +582,8 @@ TEST_F(CommandEndToEnd, TheLegacyPlacementCountsOnlyInOlderDocuments) {
         {"exceptions/trusted_sources",
          "exceptions/trusted_sources: 1 entry\n"
          "  \"Halvex Legacy Agent\", common name \"Halvex Code Signing 2019\"\n"},
-        {"exceptions/folders", "exceptions/folders: 1 item\n  \"C:\\\\Orvane\\\\Quarantine\\\\\"\n"},
+        {"exceptions/folders",
+         "exceptions/folders: 1 item\n  \"C:\\\\Orvane\\\\Quarantine\\\\\"\n"},
         {"exceptions/files", "exceptions/files: 1 item\n  \"C:\\\\Orvane\\\\ovagent.exe\"\n"},
     };
     for (const auto& [path, block] : expected) EXPECT_EQ(shown.at(path), block);
@@ -602,8 +622,13 @@ TEST_F(CommandEndToEnd, RunPicksTheExportForExactlyExportInstall) {
         const char* shown = nullptr;  // as the warning quotes it, when not the word itself
     };
     const spelling words[] = {
-        {"Export-Install", true}, {"export-install ", true}, {"\tEXPORT-INSTALL", true, "\\x09EXPORT-INSTALL"},
-        {"export", false},        {"export-installer", true}, {"export-installers", false}, {"", false},
+        {"Export-Install", true},
+        {"export-install ", true},
+        {"\tEXPORT-INSTALL", true, "\\x09EXPORT-INSTALL"},
+        {"export", false},
+        {"export-installer", true},
+        {"export-installers", false},
+        {"", false},
     };
     // What the template's import ignores follows the word's warning, as import prints it.
     const std::string ignored = cli({"import", "--dry-run", untouched.string()}).err;
@@ -678,7 +703,8 @@ TEST_F(CommandEndToEnd, ConcurrentImportsLeaveAWholeRegistryFile) {
         ASSERT_EQ(blocks.size(), blocks_a.size());
         for (const auto& [path, block] : blocks) {
             EXPECT_TRUE(block == blocks_a.at(path) || block == blocks_b.at(path))
-                << path << " holds\n" << block;
+                << path << " holds\n"
+                << block;
         }
 
         HKEY firewall = nullptr;
@@ -703,13 +729,12 @@ TEST_F(CommandEndToEnd, AnInstalledPrefixWorksWhereverItIsMoved) {
                                 CLOUDSCAN_BINARY_DIR + "\" --prefix \"" + prefix.string() +
                                 "\" > \"" + (directory / "install.log").string() + "\" 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << read_file(directory / "install.log");
-    for (const char* file : {"bin/cloudscan-config", "lib/libcloudscan_config.so",
-                             "lib/libkorvel.so", "lib/libregistry.so",
-                             "share/man/man1/cloudscan-config.1",
-                             "share/bash-completion/completions/cloudscan-config",
-                             "share/cloudscan-config/schema/cloudscan.xsd",
-                             "share/doc/cloudscan-config/elements.md",
-                             "share/doc/cloudscan-config/examples/template.xml"}) {
+    for (const char* file :
+         {"bin/cloudscan-config", "lib/libcloudscan_config.so", "lib/libkorvel.so",
+          "lib/libregistry.so", "share/man/man1/cloudscan-config.1",
+          "share/bash-completion/completions/cloudscan-config",
+          "share/cloudscan-config/schema/cloudscan.xsd", "share/doc/cloudscan-config/elements.md",
+          "share/doc/cloudscan-config/examples/template.xml"}) {
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     }
     const fs::path moved = directory / "moved";

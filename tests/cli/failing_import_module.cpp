@@ -28,7 +28,8 @@ FAILING_EXPORT int32_t ExportToXml(const char16_t*, const char16_t*, const char1
 FAILING_EXPORT int32_t ImportFromXml(const char16_t*, const char16_t*, const char16_t*) {
     return write_then_fail();
 }
-FAILING_EXPORT int32_t AdvancedOp(const char16_t*, const char16_t*, const char16_t*, const char16_t*) {
+FAILING_EXPORT int32_t AdvancedOp(const char16_t*, const char16_t*, const char16_t*,
+                                  const char16_t*) {
     return write_then_fail();
 }
 }

@@ -6,7 +6,9 @@
 
 extern "C" {
 FAILING_EXPORT int32_t ExportToXml(const char16_t*, const char16_t*, const char16_t*) { return -1; }
-FAILING_EXPORT int32_t ImportFromXml(const char16_t*, const char16_t*, const char16_t*) { return -1; }
+FAILING_EXPORT int32_t ImportFromXml(const char16_t*, const char16_t*, const char16_t*) {
+    return -1;
+}
 FAILING_EXPORT int32_t AdvancedOp(const char16_t*, const char16_t*, const char16_t*,
                                   const char16_t*) {
     return -1;

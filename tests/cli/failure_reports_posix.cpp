@@ -100,7 +100,8 @@ protected:
                                         "\" --prefix \"" + prefix.string() + "\" > \"" +
                                         (directory / "install.log").string() + "\" 2>&1";
             EXPECT_EQ(std::system(install.c_str()), 0) << read_file(directory / "install.log");
-            installed_failing_module = prefix / "lib" / fs::path(CLOUDSCAN_FAILING_MODULE).filename();
+            installed_failing_module =
+                prefix / "lib" / fs::path(CLOUDSCAN_FAILING_MODULE).filename();
             fs::copy_file(CLOUDSCAN_FAILING_MODULE, installed_failing_module);
             nobody_runner = std::make_unique<cli_test::command_runner>(
                 directory / "nobody-sandbox", prefix / "bin" / "cloudscan-config",
@@ -117,7 +118,8 @@ protected:
                                    : std::string(CLOUDSCAN_FAILING_MODULE);
     }
 
-    command_result cli(user who, const fs::path& registry_file, std::vector<std::string> arguments) {
+    command_result cli(user who, const fs::path& registry_file,
+                       std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--registry", registry_file.string()});
         return (who == user::nobody ? as_nobody() : *runner).run(arguments);
     }
@@ -158,7 +160,8 @@ TEST_F(CommandFailures, FailuresGiveTheirStatusAndSayWhy) {
     for (int level = 0; level < 501; ++level) deep = "<a>" + deep + "</a>";
     write_file(directory / "deep.xml", deep);
     // TinyXML loads this declaration but prints it as one it cannot load.
-    write_file(directory / "unreloadable.xml", "<?xml version=\"1.0\" encoding='UT\"F-8'?>\n<r/>\n");
+    write_file(directory / "unreloadable.xml",
+               "<?xml version=\"1.0\" encoding='UT\"F-8'?>\n<r/>\n");
     write_file(directory / "not-a-module.so", "plain text\n");
     fs::create_directory(directory / "folder.xml");
     copy_of(complete_example, "complete.xml", fs::perms(0644));
@@ -200,8 +203,9 @@ TEST_F(CommandFailures, FailuresGiveTheirStatusAndSayWhy) {
         {"export into a malformed document",
          {"export", "@DIR/malformed.xml"},
          1,
-         {"Cannot load file", "export of @DIR/malformed.xml failed: it is not well-formed XML at "
-                              "line 1 column 44 (Error reading end tag.)\n"}},
+         {"Cannot load file",
+          "export of @DIR/malformed.xml failed: it is not well-formed XML at "
+          "line 1 column 44 (Error reading end tag.)\n"}},
         {"import of an empty file",
          {"import", "@DIR/empty.xml"},
          1,
@@ -285,13 +289,11 @@ TEST_F(CommandFailures, FailuresGiveTheirStatusAndSayWhy) {
         {"no command",
          {},
          2,
-         {"cloudscan-config: no command given\n", "cloudscan-config: try 'cloudscan-config --help'\n"}},
+         {"cloudscan-config: no command given\n",
+          "cloudscan-config: try 'cloudscan-config --help'\n"}},
         {"an unknown command", {"load", "x.xml"}, 2, {"unknown command load\n", "--help"}},
         {"a missing operand", {"run", "import"}, 2, {"run needs OPERATION FILE\n"}},
-        {"a file name that is not UTF-8",
-         {"import", "@DIR/\xFF.xml"},
-         2,
-         {"is not valid UTF-8\n"}},
+        {"a file name that is not UTF-8", {"import", "@DIR/\xFF.xml"}, 2, {"is not valid UTF-8\n"}},
     };
     const std::string registry_before = read_file(registry);
     int left_out = 0;
@@ -419,20 +421,23 @@ TEST_F(CommandFailures, DryRunSaysWhenTheImportWouldFail) {
         {"a registry file not there yet, in root's directory", directory / "absent.txt", 1,
          "cloudscan-config: the import would fail: " + (directory / "absent.txt").string() +
              " is not writable by this user (it does not exist yet, and this user may not create "
-             "it in " + directory.string() + ")\n"},
-        {"a registry file not there yet, in a directory open to all", open_directory / "new.txt",
-         3, ignored},
+             "it in " +
+             directory.string() + ")\n"},
+        {"a registry file not there yet, in a directory open to all", open_directory / "new.txt", 3,
+         ignored},
     };
     for (const dry_run_case& c : cases) {
         SCOPED_TRACE(c.title);
         const bool existed = fs::exists(c.file);
         const std::string before = existed ? read_file(c.file) : "";
-        const command_result result = cli(user::nobody, c.file, {"import", "--dry-run", document.string()});
+        const command_result result =
+            cli(user::nobody, c.file, {"import", "--dry-run", document.string()});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         if (c.status == 3) {
-            EXPECT_NE(result.out.find(" would change (dry run: the registry file " + c.file.string()),
-                      std::string::npos)
+            EXPECT_NE(
+                result.out.find(" would change (dry run: the registry file " + c.file.string()),
+                std::string::npos)
                 << result.out;
         } else {
             EXPECT_EQ(result.out, "");
@@ -446,10 +451,10 @@ TEST_F(CommandFailures, DryRunSaysWhenTheImportWouldFail) {
 
 struct json_failure {
     const char* title;
-    std::string registry;  // below the test's directory
+    std::string registry;                // below the test's directory
     std::vector<std::string> arguments;  // "@DIR" stands for the test's directory
     int status;
-    std::string cause;  // "@DIR" likewise
+    std::string cause;         // "@DIR" likewise
     std::string subject = "";  // what failed, before the cause
     bool usage = false;
     user who = user::root;
@@ -462,46 +467,93 @@ TEST_F(CommandFailures, UnderJsonEveryFailureIsOneJsonObject) {
     write_file(directory / "registry.txt", valid_registry);
     fs::permissions(directory / "registry.txt", fs::perms(0644));
     // A value of another type than korvel reads: korvel cannot read the settings.
-    write_file(directory / "mistyped.txt",
-               std::string("cloudscan-config registry 1\n[") + settings_key +
-                   "]\n\"response_timeout\"=multi_sz:\"x\"\n");
+    write_file(directory / "mistyped.txt", std::string("cloudscan-config registry 1\n[") +
+                                               settings_key +
+                                               "]\n\"response_timeout\"=multi_sz:\"x\"\n");
     fs::create_directory(directory / "folder");
-    write_file(directory / "malformed.xml", "<orvane_configuration><cloudscan></orvane_configuration>");
+    write_file(directory / "malformed.xml",
+               "<orvane_configuration><cloudscan></orvane_configuration>");
     const std::string site = complete_example.string();
     const json_failure cases[] = {
-        {"an unknown option", "registry.txt", {"import", "--dryrun", "--json", site}, 2,
-         "unknown option --dryrun (did you mean --dry-run?)", "", true},
-        {"an option of another command", "registry.txt", {"export", "--json", site}, 2,
-         "--json goes with import", "", true},
-        {"a file name that is not UTF-8", "registry.txt", {"check", "--json", "@DIR/\xFF.xml"}, 2,
-         "the file name @DIR/\\xFF.xml is not valid UTF-8", "", true},
-        {"--registry in a missing directory", "missing/registry.txt", {"show", "--json"}, 2,
-         "--registry @DIR/missing/registry.txt: the directory @DIR/missing does not exist", "", true},
-        {"a registry file that is a directory", "folder", {"import", "--dry-run", "--json", site}, 1,
+        {"an unknown option",
+         "registry.txt",
+         {"import", "--dryrun", "--json", site},
+         2,
+         "unknown option --dryrun (did you mean --dry-run?)",
+         "",
+         true},
+        {"an option of another command",
+         "registry.txt",
+         {"export", "--json", site},
+         2,
+         "--json goes with import",
+         "",
+         true},
+        {"a file name that is not UTF-8",
+         "registry.txt",
+         {"check", "--json", "@DIR/\xFF.xml"},
+         2,
+         "the file name @DIR/\\xFF.xml is not valid UTF-8",
+         "",
+         true},
+        {"--registry in a missing directory",
+         "missing/registry.txt",
+         {"show", "--json"},
+         2,
+         "--registry @DIR/missing/registry.txt: the directory @DIR/missing does not exist",
+         "",
+         true},
+        {"a registry file that is a directory",
+         "folder",
+         {"import", "--dry-run", "--json", site},
+         1,
          "cannot use the registry file @DIR/folder: it is a directory"},
-        {"a module that cannot be loaded", "registry.txt",
-         {"--module", "@DIR/absent.so", "import", "--json", site}, 2,
+        {"a module that cannot be loaded",
+         "registry.txt",
+         {"--module", "@DIR/absent.so", "import", "--json", site},
+         2,
          "cannot load the module @DIR/absent.so: "},
-        {"an import the module refused", "registry.txt", {"import", "--json", "@DIR/missing.xml"}, 1,
-         "no such file", "import of @DIR/missing.xml failed"},
-        {"a dry run the module refused", "registry.txt",
-         {"import", "--dry-run", "--json", "@DIR/malformed.xml"}, 1,
+        {"an import the module refused",
+         "registry.txt",
+         {"import", "--json", "@DIR/missing.xml"},
+         1,
+         "no such file",
+         "import of @DIR/missing.xml failed"},
+        {"a dry run the module refused",
+         "registry.txt",
+         {"import", "--dry-run", "--json", "@DIR/malformed.xml"},
+         1,
          "it is not well-formed XML at line 1 column 34 (Error reading end tag.)",
          "import of @DIR/malformed.xml failed"},
-        {"show, korvel not reading the settings", "mistyped.txt", {"show", "--json"}, 1,
+        {"show, korvel not reading the settings",
+         "mistyped.txt",
+         {"show", "--json"},
+         1,
          "korvel cannot read the current settings"},
-        {"check, korvel not reading the settings", "mistyped.txt", {"check", "--json", site}, 1,
+        {"check, korvel not reading the settings",
+         "mistyped.txt",
+         {"check", "--json", site},
+         1,
          "korvel cannot read the current settings, which the import starts from"},
-        {"a dry run, korvel not reading the settings", "mistyped.txt",
-         {"import", "--dry-run", "--json", site}, 1,
-         "korvel cannot read the settings before the import, so there is no report of what changed"},
-        {"a strict import, korvel not reading the settings", "mistyped.txt",
-         {"import", "--strict", "--json", site}, 1,
+        {"a dry run, korvel not reading the settings",
+         "mistyped.txt",
+         {"import", "--dry-run", "--json", site},
+         1,
+         "korvel cannot read the settings before the import, so there is no report of what "
+         "changed"},
+        {"a strict import, korvel not reading the settings",
+         "mistyped.txt",
+         {"import", "--strict", "--json", site},
+         1,
          "korvel cannot read the current settings, which the import starts from, so --strict "
          "cannot check the document"},
-        {"a dry run the real import would fail", "registry.txt",
-         {"import", "--dry-run", "--json", site}, 1,
-         "the import would fail: @DIR/registry.txt is not writable by this user", "", false,
+        {"a dry run the real import would fail",
+         "registry.txt",
+         {"import", "--dry-run", "--json", site},
+         1,
+         "the import would fail: @DIR/registry.txt is not writable by this user",
+         "",
+         false,
          user::nobody},
     };
     int left_out = 0;
@@ -512,7 +564,8 @@ TEST_F(CommandFailures, UnderJsonEveryFailureIsOneJsonObject) {
             continue;
         }
         std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments) arguments.push_back(with_directory(argument, directory));
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(with_directory(argument, directory));
         const command_result result = cli(c.who, directory / c.registry, arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
         const cli_test::json_value error = parse_json(result.out)["error"];
@@ -520,8 +573,9 @@ TEST_F(CommandFailures, UnderJsonEveryFailureIsOneJsonObject) {
         const std::string cause = with_directory(c.cause, directory);
         EXPECT_EQ(error["cause"].text.substr(0, cause.size()), cause);
         const std::string& message = error["message"].text;
-        EXPECT_EQ(message, c.subject.empty() ? error["cause"].text
-                                             : with_directory(c.subject, directory) + ": " + error["cause"].text);
+        EXPECT_EQ(message, c.subject.empty()
+                               ? error["cause"].text
+                               : with_directory(c.subject, directory) + ": " + error["cause"].text);
         // The last line of standard error is the message; a usage error's hint stands before it.
         ASSERT_FALSE(result.err.empty());
         const std::size_t last = result.err.rfind('\n', result.err.size() - 2);
@@ -546,8 +600,10 @@ TEST_F(CommandFailures, RegistryOptionInAMissingDirectoryIsAUsageError) {
     for (const auto& [place, problem] : places) {
         const std::string file = with_directory(place, directory);
         for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"show"}, {"import", complete_example.string()},
-              {"import", "--dry-run", complete_example.string()}, {"export", document.string()}}) {
+             {std::vector<std::string>{"show"},
+              {"import", complete_example.string()},
+              {"import", "--dry-run", complete_example.string()},
+              {"export", document.string()}}) {
             SCOPED_TRACE(file + " " + command.front());
             const command_result result = cli(user::root, file, command);
             EXPECT_EQ(result.status, 2);

@@ -64,7 +64,8 @@ TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
         EXPECT_NE(general.find("\n  " + catalogue::synopsis(*command)), std::string::npos);
         const std::string own = cli::command_help(*command);
         expect_laid_out(own);
-        EXPECT_EQ(joined_usage(own), "Usage: cloudscan-config [OPTIONS] " + catalogue::synopsis(*command))
+        EXPECT_EQ(joined_usage(own),
+                  "Usage: cloudscan-config [OPTIONS] " + catalogue::synopsis(*command))
             << own;
         for (const catalogue::option_entry& option : command->options) {
             EXPECT_NE(own.find(std::string("\n  ") + option.name + " "), std::string::npos)
@@ -72,8 +73,10 @@ TEST(HelpText, EveryCommandHasItsHelpAndEveryStatusIsExplained) {
         }
         for (const char status : std::string("012345")) {
             const std::string row = std::string("\n  ") + status + "  ";
-            EXPECT_EQ(own.find(row) != std::string::npos, statuses.find(status) != std::string::npos)
-                << status << " in\n" << own;
+            EXPECT_EQ(own.find(row) != std::string::npos,
+                      statuses.find(status) != std::string::npos)
+                << status << " in\n"
+                << own;
         }
     }
     // Nothing of another command's statuses: show says nothing of dry runs or check.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/cli/command_runner_posix.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/cli/json_reader.h"
 #include "tests/cli/printable_output.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -34,18 +34,22 @@ const std::string hostile_document =
     "<detect\x9Blevel\xE2\x80\xAE\xFF\xF0\x9F\x98/>\n"
     "<type>cl&#x9b;oud&#x202e;</type>\n"
     "<when a\x9B=\"\x1B[2J\">&#x7;often&#x85;</when>\n"
-    "<submit_by_extensions><custom_extensions>exe,ps1\xC2\x85</custom_extensions></submit_by_extensions>\n"
+    "<submit_by_extensions><custom_extensions>exe,ps1\xC2\x85</custom_extensions></"
+    "submit_by_extensions>\n"
     "<exceptions>"
     "<folders><folder>C:\\Temp\x1B[31m&#x202e;\x07</folder></folders>"
     "<files><file>C:\\x1B</file></files>"
     "<trusted_sources><trusted_source><display_name>Agent&#x9b;</display_name>"
-    "<signing_cert><common_name>CN&#x7;</common_name></signing_cert></trusted_source></trusted_sources>"
+    "<signing_cert><common_name>CN&#x7;</common_name></signing_cert></trusted_source></"
+    "trusted_sources>"
     "</exceptions>\n"
     "</cloudscan>\n</orvane_configuration>\n";
 
 class HostileText : public ::testing::Test {
 protected:
-    void SetUp() override { runner = std::make_unique<cli_test::command_runner>(directory / "sandbox"); }
+    void SetUp() override {
+        runner = std::make_unique<cli_test::command_runner>(directory / "sandbox");
+    }
     void TearDown() override { runner.reset(); }
 
     // The command, whose every output must be printable whatever it says.
@@ -78,7 +82,9 @@ TEST_F(HostileText, ADocumentsNamesAndTextsReachTheTerminalOnlyAsEscapes) {
 
     const command_result checked = on_registry({"check", file});
     EXPECT_EQ(checked.status, 4) << checked.err;
-    expect_holds(checked.out, shown_file + ":5:1: warning: detect\\x9Blevel\\u{202E}\\xFF\\xF0\\x9F\\x98: not read");
+    expect_holds(
+        checked.out,
+        shown_file + ":5:1: warning: detect\\x9Blevel\\u{202E}\\xFF\\xF0\\x9F\\x98: not read");
     expect_holds(checked.out, "\"cl\\u{009B}oud\\u{202E}\" is none of the type words");
     expect_holds(checked.out, "the attribute a\\x9B=\"\\x1B[2J\" is ignored");
     expect_holds(checked.out, "the text \"\\x07often\\u{0085}\" is not read");
@@ -89,7 +95,8 @@ TEST_F(HostileText, ADocumentsNamesAndTextsReachTheTerminalOnlyAsEscapes) {
     const json_value report = parse_json(checked_json.out);
     EXPECT_EQ(report["file"].text, file);
     EXPECT_EQ(report["findings"].items.at(0)["element"].text,
-              "orvane_configuration/cloudscan/detect" + fffd + "level\xE2\x80\xAE" + fffd + fffd + fffd + fffd);
+              "orvane_configuration/cloudscan/detect" + fffd + "level\xE2\x80\xAE" + fffd + fffd +
+                  fffd + fffd);
 
     const command_result dry_json = on_registry({"import", "--dry-run", "--json", file});
     EXPECT_EQ(dry_json.status, 3) << dry_json.err;
@@ -99,7 +106,8 @@ TEST_F(HostileText, ADocumentsNamesAndTextsReachTheTerminalOnlyAsEscapes) {
 
     const command_result dry = on_registry({"import", "--dry-run", file});
     EXPECT_EQ(dry.status, 3) << dry.err;
-    expect_holds(dry.out, "(dry run: the registry file " + shown_registry + " is left as it was):\n");
+    expect_holds(dry.out,
+                 "(dry run: the registry file " + shown_registry + " is left as it was):\n");
 
     // The report of what changed cannot be made to read otherwise: every stored text is escaped.
     const command_result imported = on_registry({"import", file});
@@ -130,17 +138,30 @@ TEST_F(HostileText, FileNamesAreEscapedInEveryMessageThatNamesThem) {
     const std::string dir = directory.string();
     cli_test::write_file(directory / "registry\x1B.txt", "junk\n");
     const named_case cases[] = {
-        {"a document name that is not UTF-8", {"check", "@DIR/bad\xFF.xml"}, 2,
+        {"a document name that is not UTF-8",
+         {"check", "@DIR/bad\xFF.xml"},
+         2,
          "the file name @DIR/bad\\xFF.xml is not valid UTF-8"},
-        {"a missing document", {"check", "@DIR/gone\x1B[2J.xml"}, 5,
-         "@DIR/gone\\x1B[2J.xml: error: the import refuses this document: no such file [unreadable-file]\n"},
-        {"an export that fails", {"export", "@DIR/gone\xC2\x9B\x07.xml"}, 1,
+        {"a missing document",
+         {"check", "@DIR/gone\x1B[2J.xml"},
+         5,
+         "@DIR/gone\\x1B[2J.xml: error: the import refuses this document: no such file "
+         "[unreadable-file]\n"},
+        {"an export that fails",
+         {"export", "@DIR/gone\xC2\x9B\x07.xml"},
+         1,
          "cloudscan-config: export of @DIR/gone\\u{009B}\\x07.xml failed: no such file\n"},
-        {"--registry in a missing directory", {"--registry", "@DIR/no\x07/r.txt", "show"}, 2,
+        {"--registry in a missing directory",
+         {"--registry", "@DIR/no\x07/r.txt", "show"},
+         2,
          "--registry @DIR/no\\x07/r.txt: the directory @DIR/no\\x07 does not exist\n"},
-        {"a registry file that cannot be parsed", {"--registry", "@DIR/registry\x1B.txt", "show"}, 1,
+        {"a registry file that cannot be parsed",
+         {"--registry", "@DIR/registry\x1B.txt", "show"},
+         1,
          "cannot use the registry file @DIR/registry\\x1B.txt: it cannot be parsed at line 1"},
-        {"a module that does not exist", {"--module", "@DIR/module\x1B.so", "export", "@DIR/x.xml"}, 2,
+        {"a module that does not exist",
+         {"--module", "@DIR/module\x1B.so", "export", "@DIR/x.xml"},
+         2,
          "cannot load the module @DIR/module\\x1B.so: @DIR/module\\x1B.so: "},
         {"an unknown option", {"--\x1B[2J", "show"}, 2, "unknown option --\\x1B[2J\n"},
     };
@@ -153,7 +174,8 @@ TEST_F(HostileText, FileNamesAreEscapedInEveryMessageThatNamesThem) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> arguments;
         if (c.arguments[0] != "--registry") arguments = {"--registry", dir + "/registry.txt"};
-        for (const std::string& argument : c.arguments) arguments.push_back(with_directory(argument));
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(with_directory(argument));
         const command_result result = cli(arguments);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         expect_holds(result.out + result.err, with_directory(c.says));

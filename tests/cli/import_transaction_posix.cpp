@@ -49,8 +49,8 @@ std::string paths(const char* list, const char* item, const std::string& stem, i
 // Every setting given a value other than a fresh registry's, with long lists.
 std::string every_setting(int variant, int items) {
     const std::string n = std::to_string(variant);
-    return document("<enabled>" + std::to_string(variant % 2) + "</enabled><notification_type>" + n +
-                    "</notification_type><detect_level>" + n + "</detect_level><type>" +
+    return document("<enabled>" + std::to_string(variant % 2) + "</enabled><notification_type>" +
+                    n + "</notification_type><detect_level>" + n + "</detect_level><type>" +
                     (variant % 2 ? "cloud" : "appliance") + "</type><response_timeout>" + n +
                     "0</response_timeout><when><web_downloads>" + n +
                     "</web_downloads></when><remediation><action>" +
@@ -61,7 +61,8 @@ std::string every_setting(int variant, int items) {
 
 std::vector<std::string> names_in(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -110,7 +111,9 @@ protected:
         arguments.insert(arguments.begin(), {"--registry", registry.string()});
         return arguments;
     }
-    command_result cli(const std::vector<std::string>& arguments) { return runner->run(on_registry(arguments)); }
+    command_result cli(const std::vector<std::string>& arguments) {
+        return runner->run(on_registry(arguments));
+    }
     std::string show() {
         const command_result shown = cli({"show"});
         EXPECT_EQ(shown.status, 0) << shown.err;
@@ -140,8 +143,10 @@ TEST_F(ImportTransaction, ConcurrentImportsOfDisjointSettingsLoseNothing) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove(registry);
-        const pid_t a = runner->start(on_registry({"import", (round % 2 ? first : second).string()}));
-        const pid_t b = runner->start(on_registry({"import", (round % 2 ? second : first).string()}));
+        const pid_t a =
+            runner->start(on_registry({"import", (round % 2 ? first : second).string()}));
+        const pid_t b =
+            runner->start(on_registry({"import", (round % 2 ? second : first).string()}));
         EXPECT_EQ(runner->wait(a).status, 0);
         EXPECT_EQ(runner->wait(b).status, 0);
         const std::string shown = show();
@@ -176,7 +181,8 @@ TEST_F(ImportTransaction, KilledImportsLeaveOldOrNewSettingsAndNoTemporaryFile) 
     std::uniform_int_distribution<long long> delay(
         0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 6 / 5);
     const fs::path no_section = write_document(
-        "no-section.xml", "<orvane_configuration><orvane_version>6.0.0</orvane_version></orvane_configuration>\n");
+        "no-section.xml",
+        "<orvane_configuration><orvane_version>6.0.0</orvane_version></orvane_configuration>\n");
     int kept_old = 0, got_new = 0, left_temporary = 0;
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -220,12 +226,15 @@ TEST_F(ImportTransaction, AFailedImportStoresNothing) {
 // changes nothing does not replace it.
 TEST_F(ImportTransaction, AnImportReplacesTheRegistryFileOnce) {
     const fs::path source = write_document("site.xml", every_setting(1, 50));
-    ASSERT_EQ(cli({"import", write_document("other.xml", every_setting(2, 50)).string()}).status, 0);
+    ASSERT_EQ(cli({"import", write_document("other.xml", every_setting(2, 50)).string()}).status,
+              0);
     for (const int expected : {1, 0}) {
         SCOPED_TRACE(expected ? "every setting changes" : "nothing changes");
         const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(events, 0);
-        ASSERT_GE(::inotify_add_watch(events, registry.parent_path().c_str(), IN_MOVED_TO | IN_CREATE), 0);
+        ASSERT_GE(
+            ::inotify_add_watch(events, registry.parent_path().c_str(), IN_MOVED_TO | IN_CREATE),
+            0);
         ASSERT_EQ(cli({"import", source.string()}).status, 0);
         int replaced = 0, temporaries = 0;
         alignas(inotify_event) char buffer[65536];
@@ -235,7 +244,8 @@ TEST_F(ImportTransaction, AnImportReplacesTheRegistryFileOnce) {
                 at += sizeof(inotify_event) + event->len;
                 const std::string name = event->len ? event->name : "";
                 if ((event->mask & IN_MOVED_TO) && name == "registry.txt") ++replaced;
-                if ((event->mask & IN_CREATE) && name.find(".tmp.") != std::string::npos) ++temporaries;
+                if ((event->mask & IN_CREATE) && name.find(".tmp.") != std::string::npos)
+                    ++temporaries;
             }
         }
         ::close(events);
@@ -250,7 +260,8 @@ TEST_F(ImportTransaction, AnImportReplacesTheRegistryFileOnce) {
 TEST_F(ImportTransaction, AFullFileSystemFailsTheImportAndKeepsTheFile) {
     enum { passed = 0, no_namespace = 20, wrong_status, file_changed, file_left };
     const fs::path source = write_document("big.xml", every_setting(2, 3000));
-    ASSERT_EQ(cli({"import", write_document("small.xml", every_setting(1, 1000)).string()}).status, 0);
+    ASSERT_EQ(cli({"import", write_document("small.xml", every_setting(1, 1000)).string()}).status,
+              0);
     const std::string original = read_file(registry);
     const fs::path mount_point = directory / "small";
     fs::create_directories(mount_point);
@@ -258,10 +269,12 @@ TEST_F(ImportTransaction, AFullFileSystemFailsTheImportAndKeepsTheFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(no_namespace);
         const std::string size = "size=" + std::to_string(original.size() + 16384);
-        if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, size.c_str()) != 0) ::_exit(no_namespace);
+        if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ::_exit(no_namespace);
         const fs::path file = mount_point / "registry.txt";
         write_file(file, original);
         if (read_file(file) != original) ::_exit(no_namespace);
@@ -275,22 +288,24 @@ TEST_F(ImportTransaction, AFullFileSystemFailsTheImportAndKeepsTheFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace for a small tmpfs (not root?)";
+    if (WEXITSTATUS(status) == no_namespace)
+        GTEST_SKIP() << "no mount namespace for a small tmpfs (not root?)";
     EXPECT_EQ(WEXITSTATUS(status), passed) << "21 status, 22 file changed, 23 file left";
 }
 
 // The user nobody holds flock locks on whatever of the registry's files it can open: root's show
 // and import still go ahead.
 TEST_F(ImportTransaction, LocksHeldByAUserWhoMayNotWriteBlockNobody) {
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/flock", X_OK) != 0)
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 ||
+        ::access("/usr/bin/flock", X_OK) != 0)
         GTEST_SKIP() << "needs root, setpriv and flock";
     ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
     const fs::path source = write_document("site.xml", every_setting(1, 3));
     ASSERT_EQ(cli({"import", write_document("other.xml", every_setting(2, 3)).string()}).status, 0);
     ASSERT_EQ(::chmod(registry.c_str(), 0644), 0);
 
-    const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                          "flock"};
+    const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534",
+                                          "--clear-groups", "flock"};
     std::vector<pid_t> holders;
     for (const std::string& target : {registry.string(), registry.string() + ".lock"})
         for (const char* mode : {"-s", "-x"}) {

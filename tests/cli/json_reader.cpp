@@ -24,8 +24,8 @@ private:
         throw std::runtime_error("not JSON at offset " + std::to_string(at_) + ": " + what);
     }
     void skip_blanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     char peek() {
@@ -135,10 +135,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char h = text_[at_++];
             unit <<= 4;
-            if (h >= '0' && h <= '9') unit |= static_cast<uint32_t>(h - '0');
-            else if (h >= 'a' && h <= 'f') unit |= static_cast<uint32_t>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') unit |= static_cast<uint32_t>(h - 'A' + 10);
-            else fail("bad \\u escape");
+            if (h >= '0' && h <= '9')
+                unit |= static_cast<uint32_t>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                unit |= static_cast<uint32_t>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                unit |= static_cast<uint32_t>(h - 'A' + 10);
+            else
+                fail("bad \\u escape");
         }
         return unit;
     }
@@ -184,14 +188,30 @@ private:
             if (at_ >= text_.size()) fail("unterminated escape");
             const char e = text_[at_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 uint32_t code = hex4();
                 if (code >= 0xDC00 && code < 0xE000) fail("lone surrogate");
@@ -204,7 +224,8 @@ private:
                 append_utf8(out, code);
                 break;
             }
-            default: fail("bad escape");
+            default:
+                fail("bad escape");
             }
         }
     }

@@ -14,9 +14,9 @@ struct json_value {
 
     kind type = kind::null;
     bool boolean = false;
-    std::string text;  // a string's value (UTF-8), or a number as written
-    std::vector<json_value> items;                             // array
-    std::vector<std::pair<std::string, json_value>> members;   // object, in written order
+    std::string text;               // a string's value (UTF-8), or a number as written
+    std::vector<json_value> items;  // array
+    std::vector<std::pair<std::string, json_value>> members;  // object, in written order
 
     bool is_null() const { return type == kind::null; }
     bool has(const std::string& name) const;

@@ -24,10 +24,11 @@ TEST(JsonReader, ReadsValuesAndRefusesWhatTheGrammarDoesNot) {
     EXPECT_TRUE(value["c"].members.empty());
     EXPECT_EQ(value["d"].text, "\xC3\xBC\xF0\x9F\x98\x80");
 
-    for (const char* bad : {"", "{\"a\": 1,}", "[1,]", "{\"a\" 1}", "\"tab\there\"", "[1] 2",
-                            "01", "\"\\x41\"", "\"\\udc00\"", "{'a': 1}", "[1", "nul",
-                            // Not UTF-8: a stray byte, an overlong form, a surrogate, a cut sequence.
-                            "\"\x9B\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF0\x9F\x98\""}) {
+    for (const char* bad :
+         {"", "{\"a\": 1,}", "[1,]", "{\"a\" 1}", "\"tab\there\"", "[1] 2", "01", "\"\\x41\"",
+          "\"\\udc00\"", "{'a': 1}", "[1", "nul",
+          // Not UTF-8: a stray byte, an overlong form, a surrogate, a cut sequence.
+          "\"\x9B\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF0\x9F\x98\""}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parse_json(bad), std::runtime_error);
     }

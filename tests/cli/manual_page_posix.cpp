@@ -76,12 +76,15 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
          {"cloudscan-config [OPTIONS] export [--quiet] FILE ",
           "cloudscan-config [OPTIONS] import [--dry-run] [--json] [--strict] [--quiet] FILE ",
           "cloudscan-config [OPTIONS] diff [--json] FILE ",
-          "cloudscan-config [OPTIONS] run [--strict] [--quiet] OPERATION FILE ", "cloudscan-config [OPTIONS] show [--json] ",
+          "cloudscan-config [OPTIONS] run [--strict] [--quiet] OPERATION FILE ",
+          "cloudscan-config [OPTIONS] show [--json] ",
           "cloudscan-config [OPTIONS] help [COMMAND] "}) {
         EXPECT_NE(page.find(synopsis), std::string::npos) << synopsis;
     }
-    for (const char* status : {" 0 The module returned 0: ", " 1 The module returned -1", " 2 A usage error",
-                               " 3 A dry run found settings that the import would change; diff found settings that the import would change."}) {
+    for (const char* status :
+         {" 0 The module returned 0: ", " 1 The module returned -1", " 2 A usage error",
+          " 3 A dry run found settings that the import would change; diff found settings that the "
+          "import would change."}) {
         EXPECT_NE(page.find(status), std::string::npos) << status;
     }
 
@@ -99,7 +102,8 @@ TEST_F(ManualPage, RendersAndCarriesEveryCommandOptionAndExitStatus) {
         for (const catalogue::option_entry& option : command.options) expect_text(option.text);
     }
     for (const catalogue::option_entry& option : catalogue::global_options()) {
-        EXPECT_NE(page.find(std::string(" ") + option.name + " "), std::string::npos) << option.name;
+        EXPECT_NE(page.find(std::string(" ") + option.name + " "), std::string::npos)
+            << option.name;
         expect_text(option.text);
     }
     for (const catalogue::topic& part : catalogue::topics()) {

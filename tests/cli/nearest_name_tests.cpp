@@ -28,7 +28,8 @@ TEST(NearestName, SuggestsOnlyNamesWithinReach) {
         {"nothing near", "schedule", nullptr},
         {"empty", "", nullptr},
         {"a 1 MiB name", std::string(1 << 20, 'a'), nullptr},
-        {"a 1 MiB name that begins with a known one", "detect_level" + std::string(1 << 20, 'x'), nullptr},
+        {"a 1 MiB name that begins with a known one", "detect_level" + std::string(1 << 20, 'x'),
+         nullptr},
     };
     for (const nearest_case& c : cases) {
         const char* found = cli::nearest_name(c.name, known);

@@ -5,5 +5,7 @@
 
 extern "C" {
 PARTIAL_EXPORT int32_t ExportToXml(const char16_t*, const char16_t*, const char16_t*) { return 0; }
-PARTIAL_EXPORT int32_t ImportFromXml(const char16_t*, const char16_t*, const char16_t*) { return 0; }
+PARTIAL_EXPORT int32_t ImportFromXml(const char16_t*, const char16_t*, const char16_t*) {
+    return 0;
+}
 }

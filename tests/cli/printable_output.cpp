@@ -34,8 +34,8 @@ std::size_t utf8_sequence(const std::string& text, std::size_t at, char32_t& cod
 }
 
 std::string unprintable(const std::string& output) {
-    const char32_t bidirectional[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,
-                                      0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    const char32_t bidirectional[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                                      0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
     for (std::size_t at = 0; at < output.size();) {
         char32_t code = 0;
         const std::size_t length = utf8_sequence(output, at, code);

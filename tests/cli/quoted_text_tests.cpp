@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/cli/json_text.h"
-#include "text/quoted_text.h"
 #include "tests/cli/json_reader.h"
+#include "text/quoted_text.h"
 
 namespace {
 
@@ -23,15 +23,21 @@ struct hostile_text {
 
 TEST(QuotedText, HostileTextsAreEscapedInMessagesAndInJson) {
     const hostile_text cases[] = {
-        {"plain text and a quote", "caf\xC3\xA9 \"x\"", "caf\xC3\xA9 \"x\"", "caf\xC3\xA9 \\\"x\\\""},
-        {"a raw 0x9B, the 8-bit CSI", "a\x9B" "2J", "a\\x9B2J", "a" + fffd + "2J"},
+        {"plain text and a quote", "caf\xC3\xA9 \"x\"", "caf\xC3\xA9 \"x\"",
+         "caf\xC3\xA9 \\\"x\\\""},
+        {"a raw 0x9B, the 8-bit CSI",
+         "a\x9B"
+         "2J",
+         "a\\x9B2J", "a" + fffd + "2J"},
         {"ESC and BEL", "\x1B]0;t\x07", "\\x1B]0;t\\x07", "\\u001B]0;t\\u0007"},
         {"tab, line feed, carriage return", "a\tb\nc\r", "a\\x09b\\x0Ac\\x0D", "a\\tb\\nc\\r"},
         {"DEL", "\x7F", "\\x7F", "\\u007F"},
         {"&#x9b; read as U+009B", "\xC2\x9B", "\\u{009B}", "\\u009B"},
-        {"the first and last C1 control", "\xC2\x80\xC2\x9F", "\\u{0080}\\u{009F}", "\\u0080\\u009F"},
+        {"the first and last C1 control", "\xC2\x80\xC2\x9F", "\\u{0080}\\u{009F}",
+         "\\u0080\\u009F"},
         {"a no-break space is no control", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
-        {"right-to-left override", "evil\xE2\x80\xAEtxt.exe", "evil\\u{202E}txt.exe", "evil\\u202Etxt.exe"},
+        {"right-to-left override", "evil\xE2\x80\xAEtxt.exe", "evil\\u{202E}txt.exe",
+         "evil\\u202Etxt.exe"},
         {"the other bidirectional controls",
          "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
          "\\u{061C}\\u{200E}\\u{200F}\\u{202A}\\u{2066}\\u{2069}",
@@ -44,7 +50,8 @@ TEST(QuotedText, HostileTextsAreEscapedInMessagesAndInJson) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", fffd + fffd + fffd + fffd},
         {"a stray continuation byte", "\x80z", "\\x80z", fffd + "z"},
         {"a four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"a four-byte sequence cut at the end", "ok\xF0\x9F\x98", "ok\\xF0\\x9F\\x98", "ok" + fffd + fffd + fffd},
+        {"a four-byte sequence cut at the end", "ok\xF0\x9F\x98", "ok\\xF0\\x9F\\x98",
+         "ok" + fffd + fffd + fffd},
         {"nothing", "", "", ""},
     };
     for (const hostile_text& c : cases) {
@@ -52,7 +59,8 @@ TEST(QuotedText, HostileTextsAreEscapedInMessagesAndInJson) {
         EXPECT_EQ(safe_text::quoted_text(c.text), "\"" + c.quoted + "\"");
         // Bare, a backslash of the text stays single; escapes never make two in a row.
         std::string bare = c.quoted;
-        for (std::size_t at = bare.find("\\\\"); at != std::string::npos; at = bare.find("\\\\", at + 1))
+        for (std::size_t at = bare.find("\\\\"); at != std::string::npos;
+             at = bare.find("\\\\", at + 1))
             bare.erase(at, 1);
         EXPECT_EQ(safe_text::quoted_text(c.text, safe_text::quoting::bare), bare);
         const std::string json = cli::json_string(c.text);
@@ -76,7 +84,8 @@ TEST(QuotedText, AnExcerptCutsBetweenWholeCharacters) {
     EXPECT_EQ(safe_text::quoted_excerpt(std::string(64, 'a')), "\"" + std::string(64, 'a') + "\"");
     EXPECT_EQ(safe_text::quoted_excerpt(umlauts + "tail!"), "\"" + umlauts + "...\"");
     // The 30th umlaut would end at byte 61.
-    EXPECT_EQ(safe_text::quoted_excerpt("a" + umlauts + "tail!"), "\"a" + umlauts.substr(0, 58) + "...\"");
+    EXPECT_EQ(safe_text::quoted_excerpt("a" + umlauts + "tail!"),
+              "\"a" + umlauts.substr(0, 58) + "...\"");
     EXPECT_EQ(safe_text::quoted_excerpt(c1_controls), "\"" + c1_escapes + "...\"");
     EXPECT_EQ(safe_text::quoted_excerpt(std::string(100, '\x80')), "\"" + stray_escapes + "...\"");
 }

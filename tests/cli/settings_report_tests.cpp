@@ -87,7 +87,8 @@ TEST_F(SettingsReport, ShowListsEverySettingInTheSectionsOrder) {
               "exceptions/folders: 3 items\n"
               "  \"C:\\\\Data\\\\\"\n"
               "  \"\\\\\\\\server\\\\share\\\\\"\n"
-              "  \"E:\\\\Pr\xC3\xBC" "fung\\\\\"\n"
+              "  \"E:\\\\Pr\xC3\xBC"
+              "fung\\\\\"\n"
               "exceptions/files: 1 item\n"
               "  \"C:\\\\Tools\\\\agent.exe\"\n");
 }
@@ -102,11 +103,11 @@ TEST_F(SettingsReport, ValuesWithoutAWordAndEmptyListsShowAsSuch) {
     record.trusted_source_count = 0;  // the array is not read when the count is 0
     record.trusted_sources = reinterpret_cast<trusted_source_entry*>(0x1);
     const std::string shown = text();
-    for (const char* line : {"\ntype: 7\n", "\nremediation/action: 0\n",
-                             "\nremediation/on_error: 1 (block)\n",
-                             "\nsubmit_by_extensions/custom_extensions: none\n",
-                             "\nexceptions/trusted_sources: none\n",
-                             "\nexceptions/folders: none\n", "\nexceptions/files: none\n"}) {
+    for (const char* line :
+         {"\ntype: 7\n", "\nremediation/action: 0\n", "\nremediation/on_error: 1 (block)\n",
+          "\nsubmit_by_extensions/custom_extensions: none\n",
+          "\nexceptions/trusted_sources: none\n", "\nexceptions/folders: none\n",
+          "\nexceptions/files: none\n"}) {
         EXPECT_NE(shown.find(line), std::string::npos) << line;
     }
     std::ostringstream json;
@@ -174,7 +175,8 @@ TEST_F(SettingsReport, JsonNestsTheGroupsAndEscapesText) {
               "    \"folders\": [\n"
               "      \"C:\\\\Data\\\\\",\n"
               "      \"\\\\\\\\server\\\\share\\\\\",\n"
-              "      \"E:\\\\Pr\xC3\xBC" "fung\\\\\"\n"
+              "      \"E:\\\\Pr\xC3\xBC"
+              "fung\\\\\"\n"
               "    ],\n"
               "    \"files\": []\n"
               "  }\n"
@@ -195,11 +197,12 @@ const char16_t doubled_extensions[] = u"ps1\0js\0js\0";
 
 TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
     const report_case cases[] = {
-        {"nothing", [](cloudscan_settings&, trusted_source_entry*) {}, cli::import_mode::applied,
-         0, "Nothing changed.\n"},
+        {"nothing", [](cloudscan_settings&, trusted_source_entry*) {}, cli::import_mode::applied, 0,
+         "Nothing changed.\n"},
         {"nothing, dry run", [](cloudscan_settings&, trusted_source_entry*) {},
          cli::import_mode::dry_run, 0,
-         "Nothing would change (dry run: the registry file /var/lib/registry.txt is left as it was).\n"},
+         "Nothing would change (dry run: the registry file /var/lib/registry.txt is left as it "
+         "was).\n"},
         {"numbers and words",
          [](cloudscan_settings& r, trusted_source_entry*) {
              r.enabled = 0;
@@ -216,10 +219,12 @@ TEST_F(SettingsReport, ImportReportNamesEachChangedSettingWithOldAndNewValue) {
              r.folders = const_cast<char16_t*>(other_folders);
          },
          cli::import_mode::dry_run, 1,
-         "1 setting would change (dry run: the registry file /var/lib/registry.txt is left as it was):\n"
+         "1 setting would change (dry run: the registry file /var/lib/registry.txt is left as it "
+         "was):\n"
          "  exceptions/folders: 3 items -> 2 items\n"
          "    - \"\\\\\\\\server\\\\share\\\\\"\n"
-         "    - \"E:\\\\Pr\xC3\xBC" "fung\\\\\"\n"
+         "    - \"E:\\\\Pr\xC3\xBC"
+         "fung\\\\\"\n"
          "    + \"D:\\\\New\\\\\"\n"},
         {"a list whose items only moved",
          [](cloudscan_settings& r, trusted_source_entry*) {
@@ -284,14 +289,18 @@ TEST_F(SettingsReport, ListsAreComparedAsStoredNotAsPrinted) {
     cloudscan_settings changed = record;
     changed.files = const_cast<char16_t*>(low);
     std::ostringstream out;
-    EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed), cli::import_mode::applied, ""), 1u);
+    EXPECT_EQ(cli::print_import_report(out, before, cli::snapshot_of(changed),
+                                       cli::import_mode::applied, ""),
+              1u);
     EXPECT_EQ(out.str(),
               "1 setting changed:\n"
               "  exceptions/files: 1 item -> 1 item\n"
               "    - \"C:\\\\a\xEF\xBF\xBD\\\\\"\n"
               "    + \"C:\\\\a\xEF\xBF\xBD\\\\\"\n");
     std::ostringstream same;
-    EXPECT_EQ(cli::print_import_report(same, before, cli::snapshot_of(record), cli::import_mode::applied, ""), 0u);
+    EXPECT_EQ(cli::print_import_report(same, before, cli::snapshot_of(record),
+                                       cli::import_mode::applied, ""),
+              0u);
 }
 
 // The JSON report carries every value in full, the words of coded values, and for a list what
@@ -306,10 +315,10 @@ TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {
     changed.on_error = 1;
     changed.folders = const_cast<char16_t*>(other_folders);
     std::ostringstream out;
-    EXPECT_EQ(cli::print_import_json(out, before, cli::snapshot_of(changed),
-                                     cli::import_mode::dry_run, "C:\\site \"a\".xml",
-                                     "/var/lib/registry.txt", {}, false),
-              4u);
+    EXPECT_EQ(
+        cli::print_import_json(out, before, cli::snapshot_of(changed), cli::import_mode::dry_run,
+                               "C:\\site \"a\".xml", "/var/lib/registry.txt", {}, false),
+        4u);
     EXPECT_EQ(out.str(),
               "{\n"
               "  \"file\": \"C:\\\\site \\\"a\\\".xml\",\n"
@@ -346,9 +355,11 @@ TEST_F(SettingsReport, ImportJsonGivesOldNewAndTheListsDifference) {
               "    {\n"
               "      \"setting\": \"exceptions/folders\",\n"
               "      \"old\": [\"C:\\\\Data\\\\\", \"\\\\\\\\server\\\\share\\\\\", "
-              "\"E:\\\\Pr\xC3\xBC" "fung\\\\\"],\n"
+              "\"E:\\\\Pr\xC3\xBC"
+              "fung\\\\\"],\n"
               "      \"new\": [\"C:\\\\Data\\\\\", \"D:\\\\New\\\\\"],\n"
-              "      \"removed\": [\"\\\\\\\\server\\\\share\\\\\", \"E:\\\\Pr\xC3\xBC" "fung\\\\\"],\n"
+              "      \"removed\": [\"\\\\\\\\server\\\\share\\\\\", \"E:\\\\Pr\xC3\xBC"
+              "fung\\\\\"],\n"
               "      \"added\": [\"D:\\\\New\\\\\"]\n"
               "    }\n"
               "  ],\n"

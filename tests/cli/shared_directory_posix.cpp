@@ -55,9 +55,10 @@ public:
     bool active() const { return active_; }
 
 private:
-    static constexpr std::pair<const char*, const char*> wanted[] = {
-        {"protected_symlinks", "1"}, {"protected_hardlinks", "1"},
-        {"protected_regular", "2"}, {"protected_fifos", "1"}};
+    static constexpr std::pair<const char*, const char*> wanted[] = {{"protected_symlinks", "1"},
+                                                                     {"protected_hardlinks", "1"},
+                                                                     {"protected_regular", "2"},
+                                                                     {"protected_fifos", "1"}};
     std::vector<std::pair<std::string, std::string>> saved_;
     bool active_ = false;
 };
@@ -66,7 +67,8 @@ class SharedDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be the administrator a user attacks";
-        if (!protections_.active()) GTEST_SKIP() << "needs the kernel's link protections set (/proc/sys/fs)";
+        if (!protections_.active())
+            GTEST_SKIP() << "needs the kernel's link protections set (/proc/sys/fs)";
         sandbox_ = scratch_.emplace("/tmp").path();
         // The other user reaches the shared directory through it, as she reaches /tmp.
         ASSERT_EQ(::chmod(sandbox_.c_str(), 0755), 0);
@@ -84,7 +86,9 @@ protected:
     }
 
     // Makes `path` the other user's, as if she had put it there.
-    static void give_away(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), other_user, other_user), 0); }
+    static void give_away(const fs::path& path) {
+        ASSERT_EQ(::lchown(path.c_str(), other_user, other_user), 0);
+    }
 
     link_protections protections_;
     std::optional<test_support::scratch_directory> scratch_;  // only when the test runs
@@ -103,13 +107,16 @@ TEST_F(SharedDirectory, APlantedLockIsRemovedOrNamed) {
     const row rows[] = {
         {"an empty file", [](const fs::path& at) { write_file(at, ""); }, nullptr},
         {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, nullptr},
-        {"a dangling link", [](const fs::path& at) { fs::create_symlink("/nonexistent/lock", at); }, nullptr},
+        {"a dangling link", [](const fs::path& at) { fs::create_symlink("/nonexistent/lock", at); },
+         nullptr},
         {"an empty directory", [](const fs::path& at) { fs::create_directory(at); }, nullptr},
-        {"a directory with a file", [](const fs::path& at) {
+        {"a directory with a file",
+         [](const fs::path& at) {
              fs::create_directory(at);
              write_file(at / "keep", "");
              give_away(at / "keep");
-         }, "is a directory of user nobody (uid 65534)"},
+         },
+         "is a directory of user nobody (uid 65534)"},
     };
     for (const row& entry : rows) {
         SCOPED_TRACE(entry.what);
@@ -129,7 +136,8 @@ TEST_F(SharedDirectory, APlantedLockIsRemovedOrNamed) {
             EXPECT_NE(result.err.find(lock.string()), std::string::npos) << result.err;
             EXPECT_FALSE(fs::exists(registry_));
         }
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), entry.refusal ? 1 : 0) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), entry.refusal ? 1 : 0)
+            << result.err;
     }
 }
 
@@ -138,12 +146,14 @@ TEST_F(SharedDirectory, APlantedLockIsRemovedOrNamed) {
 TEST_F(SharedDirectory, AnotherUsersFileThereIsRefused) {
     write_file(registry_, "cloudscan-config registry 1\n");
     give_away(registry_);
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"show"}, {"import", document_.string()}, {"export", document_.string()}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"show"},
+                                                    {"import", document_.string()},
+                                                    {"export", document_.string()}}) {
         SCOPED_TRACE(command.front());
         const command_result result = cli(command);
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err.find("belongs to user nobody (uid 65534)"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("belongs to user nobody (uid 65534)"), std::string::npos)
+            << result.err;
         EXPECT_EQ(read_file(registry_), "cloudscan-config registry 1\n");
     }
     fs::remove(registry_);
@@ -152,7 +162,8 @@ TEST_F(SharedDirectory, AnotherUsersFileThereIsRefused) {
     give_away(planted_document);
     const command_result exported = cli({"export", planted_document.string()});
     EXPECT_EQ(exported.status, 1);
-    EXPECT_NE(exported.err.find("failed: it belongs to user nobody (uid 65534)"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("failed: it belongs to user nobody (uid 65534)"), std::string::npos)
+        << exported.err;
     EXPECT_EQ(read_file(planted_document), document_text);
 }
 
@@ -165,7 +176,8 @@ TEST_F(SharedDirectory, ALinkOfHersIsNotFollowed) {
     const fs::path link = shared_ / "doc.xml";
     fs::create_symlink(target, link);
     give_away(link);
-    ASSERT_EQ(::open(link.c_str(), O_RDONLY), -1) << "the kernel follows it for root: nothing to show";
+    ASSERT_EQ(::open(link.c_str(), O_RDONLY), -1)
+        << "the kernel follows it for root: nothing to show";
     EXPECT_EQ(cli({"export", link.string()}).status, 1);
     EXPECT_EQ(read_file(target), document_text);
 
@@ -191,7 +203,8 @@ TEST_F(SharedDirectory, ALinkFlippedAtTheRegistrysNameRedirectsNothing) {
     if (flipper == 0) {
         if (::setgid(other_user) != 0 || ::setuid(other_user) != 0) ::_exit(1);
         // First she shows that she can plant there at all.
-        const bool can_plant = ::symlink(bait.c_str(), registry_.c_str()) == 0 && ::unlink(registry_.c_str()) == 0;
+        const bool can_plant =
+            ::symlink(bait.c_str(), registry_.c_str()) == 0 && ::unlink(registry_.c_str()) == 0;
         (void)::write(ready[1], can_plant ? "y" : "n", 1);
         for (unsigned i = 0;; ++i) {
             (void)::symlink((i % 2 ? bait : existing).c_str(), registry_.c_str());
@@ -199,10 +212,11 @@ TEST_F(SharedDirectory, ALinkFlippedAtTheRegistrysNameRedirectsNothing) {
         }
     }
     // She stops with the test, however it ends.
-    const std::unique_ptr<void, std::function<void(void*)>> stop_her(reinterpret_cast<void*>(1), [flipper](void*) {
-        ::kill(flipper, SIGKILL);
-        ::waitpid(flipper, nullptr, 0);
-    });
+    const std::unique_ptr<void, std::function<void(void*)>> stop_her(
+        reinterpret_cast<void*>(1), [flipper](void*) {
+            ::kill(flipper, SIGKILL);
+            ::waitpid(flipper, nullptr, 0);
+        });
     char planted = 0;
     ASSERT_EQ(::read(ready[0], &planted, 1), 1);
     ASSERT_EQ(planted, 'y') << "the other user cannot plant a link there: nothing to show";
@@ -248,8 +262,10 @@ TEST_F(SharedDirectory, AWaitForAnotherWriterIsToldAndEnds) {
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("waiting for process " + std::to_string(holder)), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("gave up waiting for process " + std::to_string(holder)), std::string::npos)
+    EXPECT_NE(result.err.find("waiting for process " + std::to_string(holder)), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("gave up waiting for process " + std::to_string(holder)),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(read_file(registry_), "cloudscan-config registry 1\n");
 }

@@ -63,7 +63,10 @@ TEST_F(StandardStreams, EachCommandReadsTheDocumentFromStandardInput) {
     };
     const row rows[] = {
         {{"check", "-"}, 4, "<stdin>:4:3: warning: colour: not read", ""},
-        {{"import", "--dry-run", "-"}, 3, "detect_level: 3 -> 5", "cloudscan-config: <stdin>: 1 warning; 'cloudscan-config check -' lists it"},
+        {{"import", "--dry-run", "-"},
+         3,
+         "detect_level: 3 -> 5",
+         "cloudscan-config: <stdin>: 1 warning; 'cloudscan-config check -' lists it"},
         {{"diff", "--json", "-"}, 3, "\"file\": \"<stdin>\"", ""},
         {{"import", "-"}, 0, "1 setting changed", "<stdin>:4:3: warning"},
     };
@@ -71,7 +74,8 @@ TEST_F(StandardStreams, EachCommandReadsTheDocumentFromStandardInput) {
         for (const row& entry : rows) {
             SCOPED_TRACE(entry.arguments.front() + (piped ? " through a pipe" : " from a file"));
             fs::remove(registry);
-            const standard_input input = piped ? standard_input::through_pipe(document) : standard_input::from_file(file);
+            const standard_input input =
+                piped ? standard_input::through_pipe(document) : standard_input::from_file(file);
             const command_result result = cli(entry.arguments, input);
             EXPECT_EQ(result.status, entry.status) << result.err;
             EXPECT_NE(result.out.find(entry.out), std::string::npos) << result.out;
@@ -81,11 +85,12 @@ TEST_F(StandardStreams, EachCommandReadsTheDocumentFromStandardInput) {
         }
         // export - writes into the document standard input holds, onto standard output.
         const std::string before = read_file(template_example);
-        const standard_input input =
-            piped ? standard_input::through_pipe(before) : standard_input::from_file(template_example);
+        const standard_input input = piped ? standard_input::through_pipe(before)
+                                           : standard_input::from_file(template_example);
         const command_result exported = cli({"export", "-"}, input);
         EXPECT_EQ(exported.status, 0) << exported.err;
-        EXPECT_NE(exported.out.find("<detect_level>5</detect_level>"), std::string::npos) << exported.out;
+        EXPECT_NE(exported.out.find("<detect_level>5</detect_level>"), std::string::npos)
+            << exported.out;
         EXPECT_EQ(read_file(template_example), before);
         EXPECT_TRUE(is_empty_directory(runner.temporary()));
         const fs::path exported_file = scratch.write("exported.xml", exported.out);
@@ -109,10 +114,26 @@ TEST_F(StandardStreams, StandardInputThatHoldsNoDocument) {
         const char* said;  // on standard output for check, else on standard error
     };
     const row rows[] = {
-        {"nothing", "/dev/null", {"check", "-"}, 5, "<stdin>: error: the import refuses this document: it holds no XML document"},
-        {"nothing", "/dev/null", {"import", "-"}, 1, "cloudscan-config: import of <stdin> failed: it holds no XML document"},
-        {"nothing", "/dev/null", {"export", "-"}, 1, "cloudscan-config: export of <stdin> failed: it holds no XML document"},
-        {"a directory", scratch.path(), {"diff", "-"}, 1, "cannot read standard input (Is a directory)"},
+        {"nothing",
+         "/dev/null",
+         {"check", "-"},
+         5,
+         "<stdin>: error: the import refuses this document: it holds no XML document"},
+        {"nothing",
+         "/dev/null",
+         {"import", "-"},
+         1,
+         "cloudscan-config: import of <stdin> failed: it holds no XML document"},
+        {"nothing",
+         "/dev/null",
+         {"export", "-"},
+         1,
+         "cloudscan-config: export of <stdin> failed: it holds no XML document"},
+        {"a directory",
+         scratch.path(),
+         {"diff", "-"},
+         1,
+         "cannot read standard input (Is a directory)"},
         {"a terminal", terminal_path, {"diff", "-"}, 1, "standard input is a terminal"},
     };
     for (const row& entry : rows) {
@@ -140,7 +161,8 @@ TEST_F(StandardStreams, ASignalTakesTheCopyWithIt) {
         const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(::write(writer, "<orv", 4), 4);
-        const pid_t child = runner.start({"--registry", registry.string(), "check", "-"}, standard_input::from_file(fifo));
+        const pid_t child = runner.start({"--registry", registry.string(), "check", "-"},
+                                         standard_input::from_file(fifo));
         fs::path copy;
         for (int tries = 0; tries < 1000 && copy.empty(); ++tries) {
             for (const fs::directory_entry& entry : fs::directory_iterator(runner.temporary()))
@@ -149,7 +171,8 @@ TEST_F(StandardStreams, ASignalTakesTheCopyWithIt) {
         }
         ASSERT_FALSE(copy.empty());
         EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_all);
-        EXPECT_EQ(fs::status(copy / "stdin.xml").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(copy / "stdin.xml").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
         ASSERT_EQ(::kill(child, signal_number), 0);
         EXPECT_EQ(runner.wait(child).status, -1);
         ::close(writer);

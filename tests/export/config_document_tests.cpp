@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file.h"
 #include "document/config_document.h"
 #include "export/reload_check.h"
+#include "platform/file.h"
 #include "tests/export/export_support.h"
 
 namespace {
@@ -20,8 +20,8 @@ using export_test::write_bytes;
 // the error state and the printed bytes. Not the row and column TinyXML can record for each node
 // and error: the load leaves them out, since nothing reads them.
 std::string describe(const TiXmlNode& node, int depth = 0) {
-    std::string text = std::string(static_cast<std::size_t>(depth), ' ') + std::to_string(node.Type()) + " [" +
-                       node.Value() + "]";
+    std::string text = std::string(static_cast<std::size_t>(depth), ' ') +
+                       std::to_string(node.Type()) + " [" + node.Value() + "]";
     if (const TiXmlText* t = node.ToText()) text += t->CDATA() ? " cdata" : " text";
     if (const TiXmlElement* e = node.ToElement())
         for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
@@ -34,8 +34,8 @@ std::string describe(const TiXmlNode& node, int depth = 0) {
 
 std::string describe_document(const TiXmlDocument& document, const scratch_dir& dir) {
     std::string text = describe(document);
-    text += "error " + std::to_string(document.Error()) + " " + std::to_string(document.ErrorId()) + " " +
-            document.ErrorDesc() + "\n";
+    text += "error " + std::to_string(document.Error()) + " " + std::to_string(document.ErrorId()) +
+            " " + document.ErrorDesc() + "\n";
     const auto printed = dir / "printed.xml";
     document.SaveFile(printed.string().c_str());
     return text + read_bytes(printed);
@@ -51,7 +51,8 @@ TEST(ConfigDocument, LoadsAsTinyXmlDoes) {
         {"embedded NUL", std::string("<r><a>1</a></r>\0<broken", 24)},
         {"NUL inside", std::string("<r><a>1\0</a></r>", 16)},
         {"NUL first", std::string("\0<r/>", 5)},
-        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r a='1' b=\"2\"/>"},
+        {"declaration",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r a='1' b=\"2\"/>"},
         {"legacy encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xE9</r>"},
         {"comments", "<!-- head -->\n<r><!--in--><a/></r>\n<!-- tail -->"},
         {"CDATA", "<r><a><![CDATA[ <raw> & \r\n ]]></a><b>\n  <![CDATA[]]>\n</b></r>"},
@@ -117,9 +118,11 @@ TEST(ConfigDocument, ReloadCheckRefusesWhatEitherReadingCannotLoadAgain) {
     };
     const fixture fixtures[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--head--><r a=\"1\" b='x\"y' c=\"&#10;&lt;\">"
-         "<b>x &amp; y&#9;z</b><!--c - d---><c><![CDATA[ <raw> ]]]></c><d/><!DOCTYPE x><?pi v?>t<e/></r>",
+         "<b>x &amp; y&#9;z</b><!--c - d---><c><![CDATA[ <raw> ]]]></c><d/><!DOCTYPE x><?pi "
+         "v?>t<e/></r>",
          true, true},
-        {"\xEF\xBB\xBF<r><\xC3\xA9 a=\"\xE6\x97\xA5\"><a>\xC3\xA9t\xC3\xA9</a></\xC3\xA9></r>", true, true},
+        {"\xEF\xBB\xBF<r><\xC3\xA9 a=\"\xE6\x97\xA5\"><a>\xC3\xA9t\xC3\xA9</a></\xC3\xA9></r>",
+         true, true},
         // A double quote in a declaration value is printed bare and ends the value early.
         {"<?xml version='1\"0'?><r/>", false, false},
         // A single-byte character before a quote: read as UTF-8 it swallows the quote.
@@ -127,7 +130,8 @@ TEST(ConfigDocument, ReloadCheckRefusesWhatEitherReadingCannotLoadAgain) {
         // A reference in a declaration value is printed as its character, read back differently.
         {"<?xml version=\"&#38;#233;\"?><r/>", false, false},
         // Whole UTF-8 sequences read alike as one character or as single bytes.
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xC3\xA9\">\xE6\x97\xA5</r>", true, true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xC3\xA9\">\xE6\x97\xA5</r>", true,
+         true},
         // Read as UTF-8, the mark inside the text is white space and drops out.
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xEF\xBB\xBFx</r>", false, false},
         // Read back as two values where it was one, but printed alike: as saved, it loads again.
@@ -155,15 +159,17 @@ TEST(ConfigDocument, SavesWhatSaveFileWrites) {
     const std::pair<const char*, std::string> fixtures[] = {
         {"plain", "<r><a>1</a><b/></r>"},
         {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><r><a>\xC3\xA9</a></r>"},
-        {"mixed", "<!--c--><r x=\"1\" y='a\"b'><a>t<b/>u</a><![CDATA[c]]><c><![CDATA[d]]></c></r><!--z-->"},
+        {"mixed",
+         "<!--c--><r x=\"1\" y='a\"b'><a>t<b/>u</a><![CDATA[c]]><c><![CDATA[d]]></c></r><!--z-->"},
     };
     const scratch_dir dir;
     for (const auto& [name, bytes] : fixtures) {
         SCOPED_TRACE(name);
         const auto file = dir / "saved.xml";
         const auto reference = dir / "reference.xml";
-        write_bytes(file, "old contents that are longer than the new document, so truncation shows: " +
-                              std::string(200, 'x'));
+        write_bytes(file,
+                    "old contents that are longer than the new document, so truncation shows: " +
+                        std::string(200, 'x'));
         TiXmlDocument document(file.string().c_str());
         platform::loaded_file origin;
         std::string old;

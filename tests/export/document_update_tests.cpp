@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "module/entry_points.h"
-#include "export/export_document.h"
-#include "platform/faults.h"
 #include "document/document_limits.h"
+#include "export/export_document.h"
+#include "module/entry_points.h"
+#include "platform/faults.h"
 #include "tests/export/export_support.h"
 #include "tests/support/korvel_double.h"
 
@@ -28,12 +28,14 @@ std::vector<std::string> root_children(const std::string& file) {
     EXPECT_TRUE(document.LoadFile()) << document.ErrorDesc();
     std::vector<std::string> children;
     if (document.RootElement() == nullptr) return children;
-    for (const TiXmlNode* child = document.RootElement()->FirstChild(); child; child = child->NextSibling()) {
+    for (const TiXmlNode* child = document.RootElement()->FirstChild(); child;
+         child = child->NextSibling()) {
         std::string value = child->Value();
         const TiXmlNode* first = child->FirstChild();
         if (child->ToElement() && value == "cloudscan")
-            value += first && std::string(first->Value()) == "enabled" ? "(new)"
-                                                                         : "(old:" + std::string(first ? first->Value() : "") + ")";
+            value += first && std::string(first->Value()) == "enabled"
+                         ? "(new)"
+                         : "(old:" + std::string(first ? first->Value() : "") + ")";
         children.push_back(value);
     }
     return children;
@@ -46,18 +48,25 @@ TEST(DocumentUpdate, WhereTheSectionGoes) {
         std::vector<std::string> children;
     };
     const placement_row table[] = {
-        {"between two elements", "<r><a/><cloudscan><old/></cloudscan><b/></r>", {"a", "b", "cloudscan(new)"}},
-        {"two sections", "<r><cloudscan><one/></cloudscan><x/><cloudscan><two/></cloudscan></r>",
+        {"between two elements",
+         "<r><a/><cloudscan><old/></cloudscan><b/></r>",
+         {"a", "b", "cloudscan(new)"}},
+        {"two sections",
+         "<r><cloudscan><one/></cloudscan><x/><cloudscan><two/></cloudscan></r>",
          {"x", "cloudscan(old:two)", "cloudscan(new)"}},
-        {"legacy placement", "<r><antivirus><real_time_protection><cloudscan><old/></cloudscan>"
-                             "</real_time_protection></antivirus></r>",
+        {"legacy placement",
+         "<r><antivirus><real_time_protection><cloudscan><old/></cloudscan>"
+         "</real_time_protection></antivirus></r>",
          {"antivirus", "cloudscan(new)"}},
         {"root of another name", "<settings><a>text</a></settings>", {"a", "cloudscan(new)"}},
         {"root without children", "<orvane_configuration/>", {"cloudscan(new)"}},
         {"section without children", "<r><cloudscan/><z/></r>", {"z", "cloudscan(new)"}},
-        {"name compared exactly", "<r><CloudScan/><cloudscan_x/></r>", {"CloudScan", "cloudscan_x", "cloudscan(new)"}},
+        {"name compared exactly",
+         "<r><CloudScan/><cloudscan_x/></r>",
+         {"CloudScan", "cloudscan_x", "cloudscan(new)"}},
         // Children of every kind count, so a comment reading cloudscan is the first match.
-        {"comment of that text", "<r><!--cloudscan--><cloudscan><old/></cloudscan></r>",
+        {"comment of that text",
+         "<r><!--cloudscan--><cloudscan><old/></cloudscan></r>",
          {"cloudscan(old:old)", "cloudscan(new)"}},
     };
     for (const auto& row : table) {
@@ -88,8 +97,9 @@ TEST(DocumentUpdate, TheLegacySectionAndTheRestStayAsLoaded) {
     korvel_double::reset();
     ASSERT_EQ(export_to_config_file(wide_path(file).c_str()), 0);
     const std::string saved = read_bytes(file);
-    const std::string kept_head = saved_line_ends(
-        "<?xml version=\"1.0\" ?>\n<!--top-->\n<r>\n    <v>5.4</v>\n    " + legacy + "\n    <cloudscan>");
+    const std::string kept_head =
+        saved_line_ends("<?xml version=\"1.0\" ?>\n<!--top-->\n<r>\n    <v>5.4</v>\n    " + legacy +
+                        "\n    <cloudscan>");
     EXPECT_EQ(saved.rfind(kept_head, 0), 0u) << saved;
     EXPECT_NE(saved.find(saved_line_ends("</r>\n<!--after-->\n")), std::string::npos) << saved;
 }
@@ -119,7 +129,8 @@ TEST(DocumentUpdate, NothingIsWrittenWhenTheDocumentCannotBeUsed) {
         korvel_double::reset();
         EXPECT_EQ(export_to_config_file(wide_path(file).c_str()), -1);
         EXPECT_EQ(korvel_double::current().calls, (std::vector<std::string>{"log_debug"}));
-        EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+        EXPECT_EQ(korvel_double::current().log_lines,
+                  (std::vector<std::u16string>{u"Cannot load file\n"}));
         if (row.content == nullptr) {
             EXPECT_TRUE(export_test::entries(dir.path()).empty()) << "no file is created";
         } else {
@@ -142,7 +153,8 @@ TEST(DocumentUpdate, PathsThatDoNotFitOrConvertExactly) {
 
     korvel_double::reset();
     EXPECT_EQ(export_to_config_file(wide_path(dir / (at_limit + "g")).c_str()), -1);
-    EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+    EXPECT_EQ(korvel_double::current().log_lines,
+              (std::vector<std::u16string>{u"Cannot load file\n"}));
     EXPECT_EQ(read_bytes(dir / at_limit), document) << "the 260-byte prefix names another file";
     EXPECT_EQ(read_bytes(dir / (at_limit + "g")), document);
 
@@ -155,7 +167,8 @@ TEST(DocumentUpdate, PathsThatDoNotFitOrConvertExactly) {
     const std::u16string lone = wide_path(dir.path()) + u"/a\xD800.xml";
     korvel_double::reset();
     EXPECT_EQ(export_to_config_file(lone.c_str()), -1);
-    EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+    EXPECT_EQ(korvel_double::current().log_lines,
+              (std::vector<std::u16string>{u"Cannot load file\n"}));
     EXPECT_EQ(read_bytes(dir / "a\xEF\xBF\xBD.xml"), document);
 }
 
@@ -167,7 +180,8 @@ TEST(DocumentUpdate, AFailedSaveLeavesTheOriginal) {
         SCOPED_TRACE(static_cast<int>(point));
         const scratch_dir dir;
         const auto file = dir / "config.xml";
-        const std::string original = "<?xml version=\"1.0\"?>\r\n<r>\r\n  <cloudscan><old/></cloudscan>\r\n</r>\r\n";
+        const std::string original =
+            "<?xml version=\"1.0\"?>\r\n<r>\r\n  <cloudscan><old/></cloudscan>\r\n</r>\r\n";
         write_bytes(file, original);
         korvel_double::reset();
         failing = point;
@@ -176,7 +190,8 @@ TEST(DocumentUpdate, AFailedSaveLeavesTheOriginal) {
         platform::set_fault_hook(nullptr);
         EXPECT_EQ(status, -1);
         EXPECT_EQ(korvel_double::current().log_lines,
-                  (std::vector<std::u16string>{u"Failed to create config file (" + wide_path(file) + u")\n"}));
+                  (std::vector<std::u16string>{u"Failed to create config file (" + wide_path(file) +
+                                               u")\n"}));
         EXPECT_EQ(korvel_double::current().calls.back(), "log_debug_fmt");
         EXPECT_EQ(read_bytes(file), original);
         EXPECT_EQ(export_test::entries(dir.path()), (std::vector<std::string>{"config.xml"}));
@@ -196,7 +211,8 @@ TEST(DocumentUpdate, ThroughTheEntryPoints) {
                            : ExportToXml(path.c_str(), nullptr, nullptr),
                   0);
         EXPECT_EQ(korvel_double::current().calls,
-                  (std::vector<std::string>{"log_initialize", "get(1)", "get(0)", "free", "log_deinitialize"}));
+                  (std::vector<std::string>{"log_initialize", "get(1)", "get(0)", "free",
+                                            "log_deinitialize"}));
         EXPECT_EQ(root_children(file.string()), (std::vector<std::string>{"cloudscan(new)"}));
     }
 
@@ -205,7 +221,8 @@ TEST(DocumentUpdate, ThroughTheEntryPoints) {
         korvel_double::reset();
         korvel_double::current().handle_to_return = returned;
         EXPECT_EQ(ExportToXml(wide_path(dir / "missing.xml").c_str(), nullptr, nullptr), -1);
-        EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+        EXPECT_EQ(korvel_double::current().log_lines,
+                  (std::vector<std::u16string>{u"Cannot load file\n"}));
         ASSERT_FALSE(korvel_double::current().handles_seen.empty());
         EXPECT_EQ(korvel_double::current().handles_seen.front(), returned);
     }

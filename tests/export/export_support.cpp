@@ -53,7 +53,8 @@ std::vector<std::string> entries(const std::filesystem::path& directory) {
 std::u16string wide_path(const std::filesystem::path& file) {
     const std::string bytes = file.string();
     const int size = static_cast<int>(bytes.size());
-    const int units = platform::multibyte_to_wide(platform::code_page::utf8, bytes.data(), size, nullptr, 0);
+    const int units =
+        platform::multibyte_to_wide(platform::code_page::utf8, bytes.data(), size, nullptr, 0);
     std::u16string wide(static_cast<std::size_t>(units), u'\0');
     platform::multibyte_to_wide(platform::code_page::utf8, bytes.data(), size, wide.data(), units);
     return wide;
@@ -61,7 +62,8 @@ std::u16string wide_path(const std::filesystem::path& file) {
 
 namespace {
 
-void add_rows(const TiXmlElement& element, const std::string& path, std::vector<std::string>& rows) {
+void add_rows(const TiXmlElement& element, const std::string& path,
+              std::vector<std::string>& rows) {
     for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
         rows.push_back(path + " @" + a->Name());
     const TiXmlNode* first = element.FirstChild();
@@ -71,8 +73,9 @@ void add_rows(const TiXmlElement& element, const std::string& path, std::vector<
     }
     if (first == element.LastChild() && first->ToText() != nullptr) {
         const TiXmlText* text = first->ToText();
-        rows.push_back(path + ": " +
-                       (text->CDATA() ? "[CDATA[" + std::string(text->Value()) + "]]" : text->Value()));
+        rows.push_back(
+            path + ": " +
+            (text->CDATA() ? "[CDATA[" + std::string(text->Value()) + "]]" : text->Value()));
         return;
     }
     bool only_elements = true;

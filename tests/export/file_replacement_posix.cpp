@@ -39,7 +39,9 @@ bool run_unprivileged(const std::function<bool()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(2);
         _exit(body() ? 0 : 1);
     }
     int status = 0;
@@ -53,8 +55,10 @@ bool export_fails_to_save(const std::string& file) {
     const std::u16string path = wide_path(file);
     const int status = export_to_config_file(path.c_str());
     const auto& lines = korvel_double::current().log_lines;
-    const bool logged = lines == std::vector<std::u16string>{u"Failed to create config file (" + path + u")\n"};
-    if (status != -1 || !logged) std::fprintf(stderr, "status %d, %zu log lines\n", status, lines.size());
+    const bool logged =
+        lines == std::vector<std::u16string>{u"Failed to create config file (" + path + u")\n"};
+    if (status != -1 || !logged)
+        std::fprintf(stderr, "status %d, %zu log lines\n", status, lines.size());
     return status == -1 && logged;
 }
 
@@ -86,7 +90,8 @@ TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.who == exporter::unprivileged_other && geteuid() != 0) continue;  // needs another owner
+        if (row.who == exporter::unprivileged_other && geteuid() != 0)
+            continue;  // needs another owner
         const scratch_dir dir;
         const std::string file = (dir / "config.xml").string();
         write_bytes(file, original);
@@ -141,7 +146,8 @@ TEST(FileReplacement, AnUnprivilegedUserSavesItsOwnFile) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     EXPECT_TRUE(run_unprivileged([&] {
         korvel_double::reset();
-        return export_to_config_file(wide_path(file).c_str()) == 0 && korvel_double::current().log_lines.empty();
+        return export_to_config_file(wide_path(file).c_str()) == 0 &&
+               korvel_double::current().log_lines.empty();
     }));
     EXPECT_NE(read_bytes(file).find("<enabled>0</enabled>"), std::string::npos);
     EXPECT_EQ(mode_of(file), 0600u);
@@ -201,7 +207,8 @@ TEST(FileReplacement, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     korvel_double::reset();
     EXPECT_EQ(export_to_config_file(wide_path(fifo).c_str()), -1);
-    EXPECT_EQ(korvel_double::current().log_lines, (std::vector<std::u16string>{u"Cannot load file\n"}));
+    EXPECT_EQ(korvel_double::current().log_lines,
+              (std::vector<std::u16string>{u"Cannot load file\n"}));
 }
 
 // What happens to the names between the load and the save, at the last moment before the rename:
@@ -230,10 +237,14 @@ TEST(FileReplacement, OnlyTheFileThatWasLoadedIsSaved) {
          },
          "real/config.xml", "decoy"},
         {"the file's directory is moved",
-         [](const std::filesystem::path& dir) { std::filesystem::rename(dir / "real", dir / "moved"); },
+         [](const std::filesystem::path& dir) {
+             std::filesystem::rename(dir / "real", dir / "moved");
+         },
          "moved/config.xml", "decoy"},
         {"another file takes the file's name",
-         [](const std::filesystem::path& dir) { std::filesystem::rename(dir / "decoy", dir / "real" / "config.xml"); },
+         [](const std::filesystem::path& dir) {
+             std::filesystem::rename(dir / "decoy", dir / "real" / "config.xml");
+         },
          nullptr, "real/config.xml"},
         {"a link to another file takes the file's name",
          [](const std::filesystem::path& dir) {
@@ -242,8 +253,10 @@ TEST(FileReplacement, OnlyTheFileThatWasLoadedIsSaved) {
          },
          nullptr, "decoy"},
         {"the file is removed",
-         [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "real" / "config.xml"); }, nullptr,
-         "decoy"},
+         [](const std::filesystem::path& dir) {
+             std::filesystem::remove(dir / "real" / "config.xml");
+         },
+         nullptr, "decoy"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -266,8 +279,9 @@ TEST(FileReplacement, OnlyTheFileThatWasLoadedIsSaved) {
             EXPECT_NE(saved.find("<enabled>0</enabled>"), std::string::npos) << saved;
         } else {
             EXPECT_EQ(status, -1);
-            EXPECT_EQ(korvel_double::current().log_lines,
-                      (std::vector<std::u16string>{u"Failed to create config file (" + path + u")\n"}));
+            EXPECT_EQ(
+                korvel_double::current().log_lines,
+                (std::vector<std::u16string>{u"Failed to create config file (" + path + u")\n"}));
         }
         EXPECT_EQ(read_bytes(dir / row.decoy_at), decoy_bytes);
         // Nothing is left beside the file's place.
@@ -348,7 +362,8 @@ TEST(FileReplacement, ASaveRemovesTheLeftoversOfKilledSaves) {
     const std::string fresh = ".cloudscan-ffeeddccbbaa998877665544";
     const std::string other_form = ".cloudscan-0011223344556677";
     const std::string others = ".cloudscan-0123456789abcdef01234567";
-    for (const std::string& name : {stale, fresh, other_form, others}) write_bytes(dir / name, "left\n");
+    for (const std::string& name : {stale, fresh, other_form, others})
+        write_bytes(dir / name, "left\n");
     const struct timespec long_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
     for (const std::string& name : {stale, other_form, others})
         ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), long_ago, 0), 0);

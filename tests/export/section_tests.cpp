@@ -56,7 +56,8 @@ std::string row_of(const rows& section, const std::string& path) {
 TEST(Section, AllZeroRecordGivesTheCompleteSection) {
     std::string saved;
     EXPECT_EQ(export_rows([](cloudscan_settings&) {}, &saved), all_zero_section);
-    EXPECT_EQ(korvel_double::current().calls, (std::vector<std::string>{"get(1)", "get(0)", "free"}));
+    EXPECT_EQ(korvel_double::current().calls,
+              (std::vector<std::string>{"get(1)", "get(0)", "free"}));
     EXPECT_NE(saved.find("<custom_extensions></custom_extensions>"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("notification_type"), std::string::npos);
 }
@@ -94,7 +95,8 @@ TEST(Section, BothFillsGoIntoTheSameZeroFilledRecord) {
     EXPECT_EQ(row_of(written, "enabled"), "1");
     EXPECT_EQ(row_of(written, "detect_level"), "7");
     EXPECT_EQ(row_of(written, "exceptions/folders/folder"), "[CDATA[C:\\defaults\\]]");
-    EXPECT_EQ(korvel_double::current().calls, (std::vector<std::string>{"get(1)", "get(0)", "free"}));
+    EXPECT_EQ(korvel_double::current().calls,
+              (std::vector<std::string>{"get(1)", "get(0)", "free"}));
 }
 
 TEST(Section, FieldsThatMapToWords) {
@@ -169,22 +171,53 @@ TEST(Section, Lists) {
     // a double quote has no quoted form.
     const list_row table[] = {
         {"null", [] { return nullptr; }, "(none)", {": [CDATA[]]"}, {": [CDATA[]]"}},
-        {"empty", [] { return korvel_double::make_multi_string({}); }, "(none)", {": [CDATA[]]"}, {": [CDATA[]]"}},
-        {"one", [] { return korvel_double::make_multi_string({u"exe"}); }, "exe", {": [CDATA[\"exe\"]]"},
+        {"empty",
+         [] { return korvel_double::make_multi_string({}); },
+         "(none)",
+         {": [CDATA[]]"},
+         {": [CDATA[]]"}},
+        {"one",
+         [] { return korvel_double::make_multi_string({u"exe"}); },
+         "exe",
+         {": [CDATA[\"exe\"]]"},
          {": [CDATA[exe]]"}},
-        {"three", [] { return korvel_double::make_multi_string({u"exe", u"dll", u"js"}); }, "exe,dll,js",
+        {"three",
+         [] {
+             return korvel_double::make_multi_string({u"exe", u"dll", u"js"});
+         },
+         "exe,dll,js",
          {": [CDATA[\"exe\"]]", ": [CDATA[\"dll\"]]", ": [CDATA[\"js\"]]"},
          {": [CDATA[exe]]", ": [CDATA[dll]]", ": [CDATA[js]]"}},
         // Blanks that plain text would lose to the parser's white-space condensing send the
         // extension list as a CDATA section too.
-        {"kept as stored", [] { return korvel_double::make_multi_string({u" b ", u"a", u"a"}); }, "[CDATA[ b ,a,a]]",
-         {": [CDATA[\" b \"]]", ": [CDATA[\"a\"]]", ": [CDATA[\"a\"]]"}, {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
-        {"ending with a backslash", [] { return korvel_double::make_multi_string({u"C:\\a\\", u"\\"}); }, "C:\\a\\,\\",
-         {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}, {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}},
-        {"white space alone", [] { return korvel_double::make_multi_string({u" ", u"\t\n"}); }, "[CDATA[ ,\t\n]]",
-         {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}, {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}},
-        {"holding a double quote", [] { return korvel_double::make_multi_string({u"\"C:\\q\"", u" \" "}); },
-         "[CDATA[\"C:\\q\", \" ]]", {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}, {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}},
+        {"kept as stored",
+         [] {
+             return korvel_double::make_multi_string({u" b ", u"a", u"a"});
+         },
+         "[CDATA[ b ,a,a]]",
+         {": [CDATA[\" b \"]]", ": [CDATA[\"a\"]]", ": [CDATA[\"a\"]]"},
+         {": [CDATA[ b ]]", ": [CDATA[a]]", ": [CDATA[a]]"}},
+        {"ending with a backslash",
+         [] {
+             return korvel_double::make_multi_string({u"C:\\a\\", u"\\"});
+         },
+         "C:\\a\\,\\",
+         {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"},
+         {": [CDATA[C:\\a\\]]", ": [CDATA[\\]]"}},
+        {"white space alone",
+         [] {
+             return korvel_double::make_multi_string({u" ", u"\t\n"});
+         },
+         "[CDATA[ ,\t\n]]",
+         {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"},
+         {": [CDATA[\" \"]]", ": [CDATA[\"\t\n\"]]"}},
+        {"holding a double quote",
+         [] {
+             return korvel_double::make_multi_string({u"\"C:\\q\"", u" \" "});
+         },
+         "[CDATA[\"C:\\q\", \" ]]",
+         {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"},
+         {": [CDATA[\"C:\\q\"]]", ": [CDATA[ \" ]]"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -198,7 +231,8 @@ TEST(Section, Lists) {
                                               std::pair{"exceptions/files/file", &row.files}}) {
             rows children;
             for (const auto& line : written)
-                if (line.compare(0, std::strlen(group), group) == 0) children.push_back(line.substr(std::strlen(group)));
+                if (line.compare(0, std::strlen(group), group) == 0)
+                    children.push_back(line.substr(std::strlen(group)));
             EXPECT_EQ(children, *expected) << group;
         }
     }
@@ -206,12 +240,16 @@ TEST(Section, Lists) {
 
 TEST(Section, ExtensionsStayAsStoredInTheFile) {
     std::string saved;
-    export_rows([](cloudscan_settings& r) { r.custom_extensions = korvel_double::make_multi_string({u" b ", u"a", u"a"}); },
-                &saved);
+    export_rows(
+        [](cloudscan_settings& r) {
+            r.custom_extensions = korvel_double::make_multi_string({u" b ", u"a", u"a"});
+        },
+        &saved);
     const std::size_t start = saved.find("<custom_extensions>");
     const std::size_t end = saved.find("</custom_extensions>");
     ASSERT_NE(end, std::string::npos) << saved;
-    EXPECT_NE(saved.substr(start, end - start).find("<![CDATA[ b ,a,a]]>"), std::string::npos) << saved;
+    EXPECT_NE(saved.substr(start, end - start).find("<![CDATA[ b ,a,a]]>"), std::string::npos)
+        << saved;
 }
 
 TEST(Section, TrustedSourcesInArrayOrder) {
@@ -223,21 +261,23 @@ TEST(Section, TrustedSourcesInArrayOrder) {
     rows sources;
     for (const auto& line : written)
         if (line.rfind("exceptions/trusted_sources", 0) == 0) sources.push_back(line);
-    EXPECT_EQ(sources, (rows{
-                           "exceptions/trusted_sources/",
-                           "exceptions/trusted_sources/trusted_source/",
-                           "exceptions/trusted_sources/trusted_source/display_name: [CDATA[First]]",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN one]]",
-                           "exceptions/trusted_sources/trusted_source/",
-                           "exceptions/trusted_sources/trusted_source/display_name: [CDATA[Second]]",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN two]]",
-                           "exceptions/trusted_sources/trusted_source/",
-                           "exceptions/trusted_sources/trusted_source/display_name: [CDATA[Third]]",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/",
-                           "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN three]]",
-                       }));
+    EXPECT_EQ(
+        sources,
+        (rows{
+            "exceptions/trusted_sources/",
+            "exceptions/trusted_sources/trusted_source/",
+            "exceptions/trusted_sources/trusted_source/display_name: [CDATA[First]]",
+            "exceptions/trusted_sources/trusted_source/signing_cert/",
+            "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN one]]",
+            "exceptions/trusted_sources/trusted_source/",
+            "exceptions/trusted_sources/trusted_source/display_name: [CDATA[Second]]",
+            "exceptions/trusted_sources/trusted_source/signing_cert/",
+            "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN two]]",
+            "exceptions/trusted_sources/trusted_source/",
+            "exceptions/trusted_sources/trusted_source/display_name: [CDATA[Third]]",
+            "exceptions/trusted_sources/trusted_source/signing_cert/",
+            "exceptions/trusted_sources/trusted_source/signing_cert/common_name: [CDATA[CN three]]",
+        }));
 }
 
 TEST(Section, NoEntriesAreReadWhenTheCountIsZero) {
@@ -253,11 +293,13 @@ TEST(Section, ANameWithoutItsNulEndsAtItsField) {
     const rows written = export_rows([](cloudscan_settings& r) {
         r.trusted_source_count = 1;
         r.trusted_sources = korvel_double::make_trusted_sources({{u"", u"CN"}});
-        std::fill(std::begin(r.trusted_sources[0].display_name), std::end(r.trusted_sources[0].display_name), u'd');
+        std::fill(std::begin(r.trusted_sources[0].display_name),
+                  std::end(r.trusted_sources[0].display_name), u'd');
     });
     EXPECT_EQ(row_of(written, "exceptions/trusted_sources/trusted_source/display_name"),
               "[CDATA[" + std::string(trusted_source_name_units, 'd') + "]]");
-    EXPECT_EQ(row_of(written, "exceptions/trusted_sources/trusted_source/signing_cert/common_name"), "[CDATA[CN]]");
+    EXPECT_EQ(row_of(written, "exceptions/trusted_sources/trusted_source/signing_cert/common_name"),
+              "[CDATA[CN]]");
 }
 
 TEST(Section, MarkupCharactersAreEscapedInTextAndRawInCdata) {
@@ -267,7 +309,8 @@ TEST(Section, MarkupCharactersAreEscapedInTextAndRawInCdata) {
             r.custom_extensions = korvel_double::make_multi_string({u"a&b<c>d\"e'f"});
             r.folders = korvel_double::make_multi_string({u"C:\\R&D <new>\\"});
             r.trusted_source_count = 1;
-            r.trusted_sources = korvel_double::make_trusted_sources({{u"Tom & Jerry's <Ltd>", u"CN=\"x\" & y"}});
+            r.trusted_sources =
+                korvel_double::make_trusted_sources({{u"Tom & Jerry's <Ltd>", u"CN=\"x\" & y"}});
         },
         &saved);
     EXPECT_NE(saved.find(">a&amp;b&lt;c&gt;d&quot;e&apos;f<"), std::string::npos) << saved;
@@ -288,8 +331,8 @@ TEST(Section, ValuesACdataSectionCannotCarry) {
     const rows written = export_rows(
         [](cloudscan_settings& r) {
             r.trusted_source_count = 2;
-            r.trusted_sources =
-                korvel_double::make_trusted_sources({{u"a]]>b", u"]]>"}, {u"line\r\nend\r", u"plain"}});
+            r.trusted_sources = korvel_double::make_trusted_sources(
+                {{u"a]]>b", u"]]>"}, {u"line\r\nend\r", u"plain"}});
             r.folders = korvel_double::make_multi_string({u"C:\\x]]>\\", u"C:\\ok\\"});
             r.files = korvel_double::make_multi_string({u"]]]]>>"});
         },
@@ -305,8 +348,8 @@ TEST(Section, ValuesACdataSectionCannotCarry) {
     };
     rows values;
     for (const auto& line : written)
-        if (line.back() != '/' && line.rfind("exceptions/", 0) == 0 && line.find(": ") != std::string::npos &&
-            line.find("exclude_") == std::string::npos)
+        if (line.back() != '/' && line.rfind("exceptions/", 0) == 0 &&
+            line.find(": ") != std::string::npos && line.find("exclude_") == std::string::npos)
             values.push_back(line);
     EXPECT_EQ(values, expected) << saved;
 }
@@ -328,21 +371,24 @@ TEST(Section, TextOutsideAsciiIsWrittenAsUtf8) {
             r.custom_extensions = korvel_double::make_multi_string({u"\U0001F600"});
         },
         &saved);
-    EXPECT_EQ(row_of(written, "exceptions/folders/folder"), "[CDATA[C:\\Daten\\M\xC3\xBCller \xE2\x82\xAC\\]]");
+    EXPECT_EQ(row_of(written, "exceptions/folders/folder"),
+              "[CDATA[C:\\Daten\\M\xC3\xBCller \xE2\x82\xAC\\]]");
     EXPECT_EQ(row_of(written, "submit_by_extensions/custom_extensions"), "\xF0\x9F\x98\x80");
 }
 
 // Memory exhausted while converting the texts: the leaves are left out, the groups stay and the
 // record is still released.
 TEST(Section, ExhaustedMemoryLeavesOutTheLeaves) {
-    platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
+    platform::set_fault_hook(
+        [](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
     korvel_double::reset();
     TiXmlElement section("cloudscan");
     write_cloudscan_section(&section);
     platform::set_fault_hook(nullptr);
     EXPECT_EQ(export_test::section_rows(section),
-              (rows{"when: (none)", "remediation: (none)", "submit_by_extensions: (none)", "exceptions/",
-                    "exceptions/trusted_sources: (none)", "exceptions/folders: (none)", "exceptions/files: (none)"}));
+              (rows{"when: (none)", "remediation: (none)", "submit_by_extensions: (none)",
+                    "exceptions/", "exceptions/trusted_sources: (none)",
+                    "exceptions/folders: (none)", "exceptions/files: (none)"}));
     EXPECT_EQ(korvel_double::current().calls.back(), "free");
 }
 

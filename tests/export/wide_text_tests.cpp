@@ -39,20 +39,23 @@ TEST(WideText, ConvertsToUtf8) {
         {u"Vendor \uFFFD", "Vendor \xEF\xBF\xBD"},
     };
     for (const bool nul_left_out : {false, true}) {
-        platform::set_fault_hook(nul_left_out ? [](platform::fault_point point) {
-            return point == platform::fault_point::conversion_nul;
-        } : platform::fault_hook{});
+        platform::set_fault_hook(
+            nul_left_out ? [](platform::fault_point
+                                  point) { return point == platform::fault_point::conversion_nul; }
+                         : platform::fault_hook{});
         for (const auto& [wide, utf8] : table) {
             const utf8_text converted = wide_to_utf8(wide);
             ASSERT_NE(converted, nullptr);
-            EXPECT_EQ(std::string(converted.get()), utf8) << (nul_left_out ? "the NUL left out" : "");
+            EXPECT_EQ(std::string(converted.get()), utf8)
+                << (nul_left_out ? "the NUL left out" : "");
         }
     }
     platform::set_fault_hook(nullptr);
 }
 
 TEST(WideText, ExhaustedMemoryGivesNoCopy) {
-    platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
+    platform::set_fault_hook(
+        [](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
     const utf8_text converted = wide_to_utf8(u"text");
     platform::set_fault_hook(nullptr);
     EXPECT_EQ(converted, nullptr);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "module/entry_points.h"
-#include "settings/log_handle.h"
 #include "export/export_document.h"
 #include "import/import_driver.h"
+#include "module/entry_points.h"
+#include "settings/log_handle.h"
 #include "tests/support/korvel_double.h"
 
 namespace {
@@ -53,7 +53,8 @@ TEST_F(Frame, EachEntryPointOpensRunsAndClosesTheLog) {
     const case_row rows[] = {
         {"ExportToXml", [] { return ExportToXml(u"a.xml", nullptr, nullptr); }, "export"},
         {"ImportFromXml", [] { return ImportFromXml(u"a.xml", u"any", u"text"); }, "import"},
-        {"AdvancedOp", [] { return AdvancedOp(u"a.xml", u"export-install", nullptr, nullptr); }, "export"},
+        {"AdvancedOp", [] { return AdvancedOp(u"a.xml", u"export-install", nullptr, nullptr); },
+         "export"},
         {"AdvancedOp", [] { return AdvancedOp(u"a.xml", u"install", nullptr, nullptr); }, "import"},
     };
     for (const auto& row : rows) {
@@ -71,15 +72,21 @@ TEST_F(Frame, EachEntryPointOpensRunsAndClosesTheLog) {
 
 TEST_F(Frame, OnlyTheExactWordExports) {
     const std::pair<const char16_t*, const char*> rows[] = {
-        {u"export-install", "export"}, {u"EXPORT-INSTALL", "import"}, {u"export-install ", "import"},
-        {u"export", "import"},         {u"", "import"},               {u"export-installer", "import"},
-        {u"Export-install", "import"}, {u" export-install", "import"},
+        {u"export-install", "export"},
+        {u"EXPORT-INSTALL", "import"},
+        {u"export-install ", "import"},
+        {u"export", "import"},
+        {u"", "import"},
+        {u"export-installer", "import"},
+        {u"Export-install", "import"},
+        {u" export-install", "import"},
     };
     for (const auto& [word, expected] : rows) {
         operations_run.clear();
         AdvancedOp(u"a.xml", word, nullptr, nullptr);
         ASSERT_EQ(operations_run.size(), 1u);
-        EXPECT_EQ(operations_run[0].name, expected) << std::string(word, word + std::char_traits<char16_t>::length(word));
+        EXPECT_EQ(operations_run[0].name, expected)
+            << std::string(word, word + std::char_traits<char16_t>::length(word));
     }
 }
 

@@ -14,9 +14,9 @@
 
 #include "export/wide_text.h"
 #include "module/entry_points.h"
-#include "tests/support/korvel_double.h"
 #include "tests/hardening/support/fault_injection.h"
 #include "tests/hardening/support/scratch.h"
+#include "tests/support/korvel_double.h"
 
 namespace {
 
@@ -27,9 +27,12 @@ constexpr std::size_t sweep_limit = 200000;  // far above the allocations of one
 
 const char* name_of(allocator which) {
     switch (which) {
-        case allocator::crt_heap: return "runtime heap";
-        case allocator::operator_new: return "operator new";
-        default: return "operator new, TinyXML's too";
+    case allocator::crt_heap:
+        return "runtime heap";
+    case allocator::operator_new:
+        return "operator new";
+    default:
+        return "operator new, TinyXML's too";
     }
 }
 
@@ -44,7 +47,8 @@ void expect_document_or_loaded(const settings_value& stored, const settings_valu
     const auto* s = reinterpret_cast<const uint8_t*>(&stored.scalars);
     const auto* d = reinterpret_cast<const uint8_t*>(&document.scalars);
     // The loaded record with its pointers and count cleared, as stored values are compared.
-    const cloudscan_settings loaded_scalars = hardening::from_stored({loaded.scalars, {}, {}, {}, {}, {}}).scalars;
+    const cloudscan_settings loaded_scalars =
+        hardening::from_stored({loaded.scalars, {}, {}, {}, {}, {}}).scalars;
     const auto* lc = reinterpret_cast<const uint8_t*>(&loaded_scalars);
     for (std::size_t offset = 0; offset < sizeof(cloudscan_settings); offset += 4) {
         const bool as_document = std::memcmp(s + offset, d + offset, 4) == 0;
@@ -52,7 +56,8 @@ void expect_document_or_loaded(const settings_value& stored, const settings_valu
         EXPECT_TRUE(as_document || as_loaded) << "record word at offset " << offset;
         if (!as_document) observed.seen.insert("word " + std::to_string(offset));
     }
-    const auto check_list = [&observed](const char* name, const auto& got, const auto& want, const auto& kept) {
+    const auto check_list = [&observed](const char* name, const auto& got, const auto& want,
+                                        const auto& kept) {
         EXPECT_TRUE(got == want || got == kept) << name;
         if (got == kept && got != want) observed.seen.insert(name);
     };
@@ -61,14 +66,17 @@ void expect_document_or_loaded(const settings_value& stored, const settings_valu
     const auto check_paths = [&observed](const char* name, const std::vector<std::u16string>& got,
                                          const std::vector<std::u16string>& want,
                                          const std::vector<std::u16string>& kept) {
-        const bool part_of_document = std::includes(want.begin(), want.end(), got.begin(), got.end());
+        const bool part_of_document =
+            std::includes(want.begin(), want.end(), got.begin(), got.end());
         EXPECT_TRUE(part_of_document || got == kept) << name;
         if (got == kept && got != want) observed.seen.insert(name);
     };
-    check_list("custom_extensions", stored.custom_extensions, document.custom_extensions, loaded.custom_extensions);
+    check_list("custom_extensions", stored.custom_extensions, document.custom_extensions,
+               loaded.custom_extensions);
     check_paths("files", stored.files, document.files, loaded.files);
     check_paths("folders", stored.folders, document.folders, loaded.folders);
-    check_list("trusted_sources", stored.trusted_sources, document.trusted_sources, loaded.trusted_sources);
+    check_list("trusted_sources", stored.trusted_sources, document.trusted_sources,
+               loaded.trusted_sources);
 }
 
 // A fresh host library whose records load `settings` (the flag-0 fill; defaults stay zero).
@@ -79,7 +87,9 @@ void host_loads(const settings_value& settings) {
     };
 }
 
-std::size_t records_obtained() { return korvel_double::count("get(0)") + korvel_double::count("get(1)"); }
+std::size_t records_obtained() {
+    return korvel_double::count("get(0)") + korvel_double::count("get(1)");
+}
 
 class AllocationFaults : public ::testing::TestWithParam<allocator> {
 protected:
@@ -113,19 +123,22 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnImportIsSurvived) {
         if (!faults::fired()) break;
 
         const auto& host = korvel_double::current();
-        EXPECT_EQ(records_obtained(), korvel_double::count("free")) << "every record obtained is released";
+        EXPECT_EQ(records_obtained(), korvel_double::count("free"))
+            << "every record obtained is released";
         EXPECT_EQ(korvel_double::count("log_initialize"), korvel_double::count("log_deinitialize"));
         EXPECT_EQ(hardening::read_file(file), hardening::full_section_document);
         if (status == 0) {
             EXPECT_TRUE(host.log_lines.empty()) << "a success logs nothing";
             ASSERT_LE(host.stored.size(), 1u);
             if (host.stored.size() == 1) {
-                expect_document_or_loaded(hardening::from_stored(host.stored[0]), document, loaded, observed);
+                expect_document_or_loaded(hardening::from_stored(host.stored[0]), document, loaded,
+                                          observed);
             }
         } else {
             ++failed_runs;
             EXPECT_TRUE(host.stored.empty());
-            for (const auto& line : host.log_lines) EXPECT_EQ(line, u"Failed to parse config file (" + path + u")\n");
+            for (const auto& line : host.log_lines)
+                EXPECT_EQ(line, u"Failed to parse config file (" + path + u")\n");
         }
         if (HasFailure()) break;
     }
@@ -135,7 +148,8 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnImportIsSurvived) {
         // The documented fallbacks of the heap's failure paths were reached: split_comma_list's
         // no_copy and no_block, multi_string_from_set's null, and the trusted-source arrays.
         for (const char* list : {"custom_extensions", "files", "folders", "trusted_sources"})
-            EXPECT_EQ(observed.seen.count(list), 1u) << list << " kept its loaded list at some failure";
+            EXPECT_EQ(observed.seen.count(list), 1u)
+                << list << " kept its loaded list at some failure";
     }
     RecordProperty("sweep_length", static_cast<int>(n - 1));
     RecordProperty("failed_runs", static_cast<int>(failed_runs));
@@ -165,9 +179,11 @@ TEST_P(AllocationFaults, EveryFailingAllocationOfAnExportIsSurvived) {
         EXPECT_EQ(korvel_double::count("log_initialize"), korvel_double::count("log_deinitialize"));
         const std::string saved = hardening::read_file(file);
         if (status == -1) {
-            EXPECT_EQ(saved, hardening::export_target_document) << "a failed export leaves the file";
+            EXPECT_EQ(saved, hardening::export_target_document)
+                << "a failed export leaves the file";
             for (const auto& line : host.log_lines)
-                EXPECT_TRUE(line == u"Cannot load file\n" || line == u"Failed to create config file (" + path + u")\n");
+                EXPECT_TRUE(line == u"Cannot load file\n" ||
+                            line == u"Failed to create config file (" + path + u")\n");
         } else {
             // An element whose text could not be converted is left out; the rest is saved whole.
             EXPECT_TRUE(host.log_lines.empty());
@@ -197,9 +213,12 @@ INSTANTIATE_TEST_SUITE_P(BothAllocators, AllocationFaults,
                                            allocator::operator_new_everywhere),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case allocator::crt_heap: return std::string("RuntimeHeap");
-                                 case allocator::operator_new: return std::string("OperatorNew");
-                                 default: return std::string("OperatorNewInTinyXmlToo");
+                             case allocator::crt_heap:
+                                 return std::string("RuntimeHeap");
+                             case allocator::operator_new:
+                                 return std::string("OperatorNew");
+                             default:
+                                 return std::string("OperatorNewInTinyXmlToo");
                              }
                          });
 

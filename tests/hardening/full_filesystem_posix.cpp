@@ -17,9 +17,17 @@
 
 namespace {
 
-enum child_status { passed = 0, no_namespace = 20, wrong_status, wrong_log, file_changed, file_left };
+enum child_status {
+    passed = 0,
+    no_namespace = 20,
+    wrong_status,
+    wrong_log,
+    file_changed,
+    file_left
+};
 
-int export_onto_full_file_system(const std::filesystem::path& mount_point, const std::string& original) {
+int export_onto_full_file_system(const std::filesystem::path& mount_point,
+                                 const std::string& original) {
     if (::unshare(CLONE_NEWNS) != 0) return no_namespace;
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return no_namespace;
     // Room for the original and less than half a copy more.
@@ -55,8 +63,10 @@ TEST(FullFileSystem, AnExportThatCannotBeWrittenLeavesTheOriginal) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace for a small tmpfs (not root?)";
-    EXPECT_EQ(WEXITSTATUS(status), passed) << "20 no namespace, 21 status, 22 log, 23 file changed, 24 file left";
+    if (WEXITSTATUS(status) == no_namespace)
+        GTEST_SKIP() << "no mount namespace for a small tmpfs (not root?)";
+    EXPECT_EQ(WEXITSTATUS(status), passed)
+        << "20 no namespace, 21 status, 22 log, 23 file changed, 24 file left";
 }
 
 }  // namespace

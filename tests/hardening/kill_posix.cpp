@@ -36,7 +36,8 @@ std::string document() {
 
 TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
     const hardening::scratch_directory scratch;
-    if (!offers_unnamed_files(scratch.path())) GTEST_SKIP() << "the file system has no unnamed files";
+    if (!offers_unnamed_files(scratch.path()))
+        GTEST_SKIP() << "the file system has no unnamed files";
     const std::string original = document();
     const auto file = scratch.write("config.xml", original);
     const std::u16string path = hardening::wide_path(file);
@@ -45,8 +46,9 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
     korvel_double::reset();
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(ExportToXml(path.c_str(), nullptr, nullptr), 0);
-    const auto one_export =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const auto one_export = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
     const std::string exported = hardening::read_file(file);
     ASSERT_NE(exported, original);
 
@@ -75,7 +77,8 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << kill;
 
         const std::string now = hardening::read_file(file);
-        ASSERT_TRUE(now == original || now == exported) << "kill " << kill << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == original || now == exported)
+            << "kill " << kill << ": " << now.size() << " bytes";
         old_seen += now == original ? 1 : 0;
         for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
             if (entry.path() == file) continue;
@@ -85,9 +88,10 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
             std::filesystem::remove(entry.path());
         }
     }
-    std::printf("%d kills (%lld us per export): %d left the old document, %d the new; %d a complete copy "
-                "under a temporary name\n",
-                kills, static_cast<long long>(one_export), old_seen, kills - old_seen, complete_leftovers);
+    std::printf(
+        "%d kills (%lld us per export): %d left the old document, %d the new; %d a complete copy "
+        "under a temporary name\n",
+        kills, static_cast<long long>(one_export), old_seen, kills - old_seen, complete_leftovers);
 }
 
 }  // namespace

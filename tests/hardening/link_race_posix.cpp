@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,7 +27,8 @@ constexpr auto longest_run = std::chrono::seconds(10);
 // between its load and its save.
 std::string document(const std::string& marker) {
     std::string text = "<orvane_configuration><" + marker + "/>";
-    for (int i = 0; i < 2000; ++i) text += "<item n=\"" + std::to_string(i) + "\">" + marker + "</item>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<item n=\"" + std::to_string(i) + "\">" + marker + "</item>";
     return text + "<cloudscan><enabled>1</enabled></cloudscan></orvane_configuration>";
 }
 
@@ -96,8 +97,8 @@ TEST(LinkRace, TheExportSavesOnlyTheDocumentItLoaded) {
     stop = true;
     flipper.join();
     ASSERT_GT(flips.load(), runs) << "the link was turned during the exports";
-    std::printf("%d exports, %ld flips: %d saved mine, %d saved theirs\n", runs, flips.load(), saved_mine,
-                saved_theirs);
+    std::printf("%d exports, %ld flips: %d saved mine, %d saved theirs\n", runs, flips.load(),
+                saved_mine, saved_theirs);
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "mine"))
         EXPECT_EQ(entry.path(), mine_file);
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "theirs"))

@@ -31,7 +31,8 @@ void* guarded_allocate(std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t rounded = (size + 15) / 16 * 16;
     const std::size_t length = (rounded + page - 1) / page * page + page;
-    void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapping =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
     char* guard = static_cast<char*>(mapping) + length - page;
     ::mprotect(guard, page, PROT_NONE);

@@ -2,13 +2,14 @@
 // attributes on one element) is read and updated; one past it (501 levels, 50,000 levels that
 // would overflow the parser's stack, 65 attributes, an attribute bomb that would take the parser
 // quadratic time, ten thousand elements 500 levels down, each of which the parser would walk up
-// from several times) cannot be loaded: the load's own message, -1, and the file left byte for byte.
+// from several times) cannot be loaded: the load's own message, -1, and the file left byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "module/entry_points.h"
 #include "document/document_limits.h"
+#include "module/entry_points.h"
 #include "tests/hardening/support/scratch.h"
 #include "tests/support/korvel_double.h"
 
@@ -23,7 +24,8 @@ std::string repeated(const std::string& piece, std::size_t times) {
 
 // A configuration with a cloud-scan section and, inside another section, `inner`.
 std::string configuration_around(const std::string& inner) {
-    return "<?xml version=\"1.0\"?>\n<orvane_configuration>\n<orvane_version>6.0.0</orvane_version>\n"
+    return "<?xml "
+           "version=\"1.0\"?>\n<orvane_configuration>\n<orvane_version>6.0.0</orvane_version>\n"
            "<cloudscan><detect_level>9</detect_level></cloudscan>\n<antivirus>" +
            inner + "</antivirus>\n</orvane_configuration>\n";
 }
@@ -36,7 +38,8 @@ std::string nested_document(std::size_t depth) {
 // A configuration with one element carrying `count` attributes.
 std::string crowded_document(std::size_t count) {
     std::string tag = "<rule";
-    for (std::size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    for (std::size_t i = 0; i < count; ++i)
+        tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     return configuration_around(tag + "/>");
 }
 
@@ -47,7 +50,8 @@ protected:
 };
 
 TEST_F(LimitsThroughEntryPoints, DocumentsAtTheLimitsImportAndExport) {
-    for (const std::string& text : {nested_document(max_element_depth), crowded_document(max_attributes_per_element)}) {
+    for (const std::string& text :
+         {nested_document(max_element_depth), crowded_document(max_attributes_per_element)}) {
         const auto file = scratch_.write("limit.xml", text);
         const std::u16string path = hardening::wide_path(file);
 
@@ -86,7 +90,8 @@ TEST_F(LimitsThroughEntryPoints, DocumentsPastTheLimitsCannotBeLoaded) {
 
         korvel_double::reset();
         EXPECT_EQ(ExportToXml(path.c_str(), nullptr, nullptr), -1);
-        EXPECT_EQ(korvel_double::current().log_lines, std::vector<std::u16string>{u"Cannot load file\n"});
+        EXPECT_EQ(korvel_double::current().log_lines,
+                  std::vector<std::u16string>{u"Cannot load file\n"});
         EXPECT_EQ(hardening::read_file(file), text);
     }
 }

@@ -65,27 +65,40 @@ TEST_F(RoundTrip, ComesBackWithTheDocumentedLossesOnly) {
     };
     const case_row rows[] = {
         {"words, flags and numbers", with_lists({}, {}, {}, {})},
-        {"markup characters in every list",
-         with_lists({u"a&b", u"<c>"}, {u"C:\\a&b<c>.txt"}, {u"C:\\x]]y"}, {{u"A & <B>", u"CN=\"q\""}})},
+        {"markup characters in every list", with_lists({u"a&b", u"<c>"}, {u"C:\\a&b<c>.txt"},
+                                                       {u"C:\\x]]y"}, {{u"A & <B>", u"CN=\"q\""}})},
         {"commas split extensions, empty names drop sources",
          with_lists({u"a,b", u"c"}, {}, {}, {{u"", u"CN=x"}, {u"Name", u""}, {u"Kept", u"CN=k"}})},
         {"paths come back normalised, ordered and distinct",
-         with_lists({}, {u"C:\\b", u"C:\\a", u"C:\\a", u".\\x", u"C:\\a*"}, {u"C:\\Data", u"C:\\Data\\", u"\"C:\\Q\""},
-                    {})},
-        {"a lone surrogate becomes U+FFFD", with_lists({u"a\xD800"}, {u"C:\\\xDC00"}, {}, {{u"\xD83D", u"ok"}})},
+         with_lists({}, {u"C:\\b", u"C:\\a", u"C:\\a", u".\\x", u"C:\\a*"},
+                    {u"C:\\Data", u"C:\\Data\\", u"\"C:\\Q\""}, {})},
+        {"a lone surrogate becomes U+FFFD",
+         with_lists({u"a\xD800"}, {u"C:\\\xDC00"}, {}, {{u"\xD83D", u"ok"}})},
         {"a surrogate pair survives", with_lists({u"\xD83D\xDE00"}, {u"C:\\\xD83D\xDE00"}, {}, {})},
-        {"blanks inside CDATA values survive", with_lists({}, {u"  C:\\a  b  "}, {u" C:\\d "}, {{u"  n  ", u" c "}})},
-        {"control characters survive", with_lists({u"a\tb"}, {u"C:\\a\x01\x1F"}, {}, {{u"a\nb", u"c\td"}})},
-        {"a leading U+FEFF, U+FFFE or U+FFFF survives in CDATA",
-         with_lists({}, {u"\xFEFF" u"C:\\a", u"\xFFFF" u"C:\\b"}, {u"\xFFFE" u"D:\\"}, {})},
-        {"CR and ]]> travel as character data", with_lists({}, {u"C:\\a\rb", u"C:\\a]]>b"}, {}, {{u"x]]>y", u"c\rd"}})},
-        {"a folder in quotes keeps its blanks as character data too", with_lists({}, {}, {u" C:\\d\r "}, {})},
-        {"blanks in extensions send the list as CDATA", with_lists({u" exe", u"a  b", u"c "}, {}, {}, {})},
+        {"blanks inside CDATA values survive",
+         with_lists({}, {u"  C:\\a  b  "}, {u" C:\\d "}, {{u"  n  ", u" c "}})},
+        {"control characters survive",
+         with_lists({u"a\tb"}, {u"C:\\a\x01\x1F"}, {}, {{u"a\nb", u"c\td"}})},
+        {"a leading U+FEFF, U+FFFE or U+FFFF survives in CDATA", with_lists({},
+                                                                            {u"\xFEFF"
+                                                                             u"C:\\a",
+                                                                             u"\xFFFF"
+                                                                             u"C:\\b"},
+                                                                            {u"\xFFFE"
+                                                                             u"D:\\"},
+                                                                            {})},
+        {"CR and ]]> travel as character data",
+         with_lists({}, {u"C:\\a\rb", u"C:\\a]]>b"}, {}, {{u"x]]>y", u"c\rd"}})},
+        {"a folder in quotes keeps its blanks as character data too",
+         with_lists({}, {}, {u" C:\\d\r "}, {})},
+        {"blanks in extensions send the list as CDATA",
+         with_lists({u" exe", u"a  b", u"c "}, {}, {}, {})},
         {"an extension of blanks only", with_lists({u"  "}, {}, {}, {})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(hardening::difference(round_trip(row.exported), hardening::expected_round_trip(row.exported, loaded_)),
+        EXPECT_EQ(hardening::difference(round_trip(row.exported),
+                                        hardening::expected_round_trip(row.exported, loaded_)),
                   "");
     }
 }
@@ -100,16 +113,24 @@ TEST_F(RoundTrip, CharacterDataIsCondensedOnLoad) {
         settings_value exported;
     };
     const case_row rows[] = {
-        {"blanks in extensions that need a CDATA section and cannot have one", with_lists({u" exe]]>", u"a  b", u"c "}, {}, {}, {})},
-        {"blanks in a path written as character data", with_lists({}, {u"  C:\\a\r  b  "}, {u" C:\\d\r \\"}, {})},
-        {"a leading U+FFFF in a path written as character data", with_lists({}, {u"\xFFFF\rC:\\a"}, {}, {})},
-        {"blanks in a name written as character data", with_lists({}, {}, {}, {{u" a]]>  b ", u"CN=c"}})},
+        {"blanks in extensions that need a CDATA section and cannot have one",
+         with_lists({u" exe]]>", u"a  b", u"c "}, {}, {}, {})},
+        {"blanks in a path written as character data",
+         with_lists({}, {u"  C:\\a\r  b  "}, {u" C:\\d\r \\"}, {})},
+        {"a leading U+FFFF in a path written as character data",
+         with_lists({}, {u"\xFFFF\rC:\\a"}, {}, {})},
+        {"blanks in a name written as character data",
+         with_lists({}, {}, {}, {{u" a]]>  b ", u"CN=c"}})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const settings_value imported = round_trip(row.exported);
-        EXPECT_NE(hardening::difference(imported, hardening::expected_round_trip(row.exported, loaded_)), "");
-        EXPECT_EQ(hardening::difference(imported, hardening::expected_round_trip(row.exported, loaded_, true)), "");
+        EXPECT_NE(
+            hardening::difference(imported, hardening::expected_round_trip(row.exported, loaded_)),
+            "");
+        EXPECT_EQ(hardening::difference(
+                      imported, hardening::expected_round_trip(row.exported, loaded_, true)),
+                  "");
     }
 }
 

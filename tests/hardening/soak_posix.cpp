@@ -36,12 +36,14 @@ std::size_t heap_in_use() { return mallinfo2().uordblks; }
 #endif
 
 std::string document(const std::string& version_element, bool legacy_section) {
-    const std::string section = "<cloudscan><detect_level>5</detect_level><exceptions><folders><folder>C:\\Data</folder>"
-                                "</folders><trusted_sources><trusted_source><display_name>V</display_name><signing_cert>"
-                                "<common_name>CN=V</common_name></signing_cert></trusted_source></trusted_sources>"
-                                "</exceptions></cloudscan>";
+    const std::string section =
+        "<cloudscan><detect_level>5</detect_level><exceptions><folders><folder>C:\\Data</folder>"
+        "</folders><trusted_sources><trusted_source><display_name>V</display_name><signing_cert>"
+        "<common_name>CN=V</common_name></signing_cert></trusted_source></trusted_sources>"
+        "</exceptions></cloudscan>";
     return "<orvane_configuration>" + version_element +
-           (legacy_section ? "<antivirus><real_time_protection>" + section + "</real_time_protection></antivirus>"
+           (legacy_section ? "<antivirus><real_time_protection>" + section +
+                                 "</real_time_protection></antivirus>"
                            : section) +
            "</orvane_configuration>";
 }
@@ -50,18 +52,23 @@ TEST(Soak, AlternatingImportsAndExportsHoldTheHeapFlat) {
     // Every export flushes its file to disk: on a memory file system, when there is one, the run
     // measures the module rather than the disk.
     const bool shm = std::filesystem::is_directory("/dev/shm");
-    hardening::scratch_directory scratch(shm ? std::filesystem::path("/dev/shm") : std::filesystem::path());
+    hardening::scratch_directory scratch(shm ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::path());
     struct step {
         std::u16string path;
         const char* version_after;  // document_version once this document is imported
         bool imports_section;
     };
     const step cycle[] = {
-        {hardening::wide_path(scratch.write("current.xml", document("<orvane_version>6.0.0</orvane_version>", false))),
+        {hardening::wide_path(scratch.write(
+             "current.xml", document("<orvane_version>6.0.0</orvane_version>", false))),
          "6.0.0", true},
         // No version: judged by the last one, 6.0.0, so its legacy section is not read.
-        {hardening::wide_path(scratch.write("unversioned.xml", document("", true))), "6.0.0", false},
-        {hardening::wide_path(scratch.write("legacy.xml", document("<version>5.4.0</version>", true))), "5.4.0", true},
+        {hardening::wide_path(scratch.write("unversioned.xml", document("", true))), "6.0.0",
+         false},
+        {hardening::wide_path(
+             scratch.write("legacy.xml", document("<version>5.4.0</version>", true))),
+         "5.4.0", true},
         // Now judged by 5.4.0: the same document's legacy section is read.
         {hardening::wide_path(scratch.write("unversioned.xml", document("", true))), "5.4.0", true},
     };
@@ -85,7 +92,8 @@ TEST(Soak, AlternatingImportsAndExportsHoldTheHeapFlat) {
         korvel_double::current().handles_seen.clear();
         ASSERT_EQ(ImportFromXml(next.path.c_str(), nullptr, nullptr), 0) << "round " << round;
         ASSERT_EQ(document_version, next.version_after) << "round " << round;
-        ASSERT_EQ(korvel_double::current().stored.size(), next.imports_section ? 1u : 0u) << "round " << round;
+        ASSERT_EQ(korvel_double::current().stored.size(), next.imports_section ? 1u : 0u)
+            << "round " << round;
         ASSERT_EQ(ExportToXml(export_path.c_str(), nullptr, nullptr), 0) << "round " << round;
         ASSERT_TRUE(korvel_double::current().log_lines.empty());
         if (round == 99) after_first_hundred = heap_in_use();
@@ -94,8 +102,9 @@ TEST(Soak, AlternatingImportsAndExportsHoldTheHeapFlat) {
     RecordProperty("heap_after_100", static_cast<int>(after_first_hundred));
     RecordProperty("heap_at_end", static_cast<int>(at_end));
     // A leak of even a few bytes a round would pass this many times over.
-    EXPECT_LE(at_end, after_first_hundred + 16 * 1024) << "heap after 100 rounds " << after_first_hundred
-                                                       << ", after " << rounds << " rounds " << at_end;
+    EXPECT_LE(at_end, after_first_hundred + 16 * 1024)
+        << "heap after 100 rounds " << after_first_hundred << ", after " << rounds << " rounds "
+        << at_end;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "import/path_normalisation.h"
 #include "import/accepted_paths.h"
+#include "import/path_normalisation.h"
 #include "tests/hardening/support/fault_injection.h"
 
 namespace {

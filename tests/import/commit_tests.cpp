@@ -35,17 +35,18 @@ TEST_P(EnabledValue, IsWrittenWheneverTheFirstEnabledIsAnElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EnabledValue,
-    ::testing::Values(enabled_case{"<enabled>1</enabled>", 1u}, enabled_case{"<enabled>0</enabled>", 0u},
-                      enabled_case{"<enabled>true</enabled>", 0u}, enabled_case{"<enabled>yes</enabled>", 0u},
-                      enabled_case{"<enabled>2</enabled>", 0u}, enabled_case{"<enabled>01</enabled>", 0u},
-                      enabled_case{"<enabled><![CDATA[1 ]]></enabled>", 0u},
-                      enabled_case{"<enabled><![CDATA[1]]></enabled>", 1u}, enabled_case{"<enabled/>", 0u},
-                      enabled_case{"<enabled>1<!--x--></enabled>", 0u}, enabled_case{"", 7u},
-                      enabled_case{"<!--enabled--><enabled>1</enabled>", 7u},
-                      enabled_case{"<Enabled>1</Enabled>", 7u},
-                      enabled_case{"<enabled>1</enabled><enabled>0</enabled>", 1u},
-                      enabled_case{"<enabled>0</enabled><enabled>1</enabled>", 0u},
-                      enabled_case{"<submit_by_extensions><enabled>9</enabled></submit_by_extensions>", 7u}));
+    ::testing::Values(
+        enabled_case{"<enabled>1</enabled>", 1u}, enabled_case{"<enabled>0</enabled>", 0u},
+        enabled_case{"<enabled>true</enabled>", 0u}, enabled_case{"<enabled>yes</enabled>", 0u},
+        enabled_case{"<enabled>2</enabled>", 0u}, enabled_case{"<enabled>01</enabled>", 0u},
+        enabled_case{"<enabled><![CDATA[1 ]]></enabled>", 0u},
+        enabled_case{"<enabled><![CDATA[1]]></enabled>", 1u}, enabled_case{"<enabled/>", 0u},
+        enabled_case{"<enabled>1<!--x--></enabled>", 0u}, enabled_case{"", 7u},
+        enabled_case{"<!--enabled--><enabled>1</enabled>", 7u},
+        enabled_case{"<Enabled>1</Enabled>", 7u},
+        enabled_case{"<enabled>1</enabled><enabled>0</enabled>", 1u},
+        enabled_case{"<enabled>0</enabled><enabled>1</enabled>", 0u},
+        enabled_case{"<submit_by_extensions><enabled>9</enabled></submit_by_extensions>", 7u}));
 
 TEST_F(RegistryCommit, MissingKeyIsCreatedAndUsed) {
     ASSERT_EQ(enabled_value(), std::nullopt);
@@ -55,8 +56,9 @@ TEST_F(RegistryCommit, MissingKeyIsCreatedAndUsed) {
     EXPECT_EQ(result.record.detect_level, 5u);
     EXPECT_NE(result.key, nullptr);
     EXPECT_NE(result.key, platform::local_machine_key());
-    EXPECT_EQ(korvel_double::current().calls,
-              (std::vector<std::string>{"log_initialize", "get(0)", "set", "free", "log_deinitialize"}));
+    EXPECT_EQ(
+        korvel_double::current().calls,
+        (std::vector<std::string>{"log_initialize", "get(0)", "set", "free", "log_deinitialize"}));
 }
 
 TEST_F(RegistryCommit, ExistingKeyIsOpenedAndUsed) {
@@ -82,9 +84,15 @@ TEST_F(RegistryCommit, RefusedEnabledValueStillStoresTheSettingsAndFails) {
         int status;
         std::vector<std::u16string> log_lines;
     } rows[] = {
-        {"ImportFromXml", "<enabled>1</enabled><detect_level>5</detect_level>", false, -1,
+        {"ImportFromXml",
+         "<enabled>1</enabled><detect_level>5</detect_level>",
+         false,
+         -1,
          {u"Failed to write registry value (enabled)\n"}},
-        {"AdvancedOp", "<enabled>0</enabled><detect_level>5</detect_level>", true, -1,
+        {"AdvancedOp",
+         "<enabled>0</enabled><detect_level>5</detect_level>",
+         true,
+         -1,
          {u"Failed to write registry value (enabled)\n"}},
         {"no enabled element", "<detect_level>5</detect_level>", false, 0, {}},
     };
@@ -94,12 +102,15 @@ TEST_F(RegistryCommit, RefusedEnabledValueStillStoresTheSettingsAndFails) {
         korvel_double::current().calls.clear();
         korvel_double::current().stored.clear();
         korvel_double::current().log_lines.clear();
-        const auto document = write_document(std::string("<orvane_version>6.0.0</orvane_version><cloudscan>") +
-                                             row.section + "</cloudscan>");
-        platform::set_fault_hook(
-            [](platform::fault_point point) { return point == platform::fault_point::registry_write; });
-        const int status = row.advanced_op ? AdvancedOp(document.u16string().c_str(), u"import", nullptr, nullptr)
-                                           : import_file(document);
+        const auto document =
+            write_document(std::string("<orvane_version>6.0.0</orvane_version><cloudscan>") +
+                           row.section + "</cloudscan>");
+        platform::set_fault_hook([](platform::fault_point point) {
+            return point == platform::fault_point::registry_write;
+        });
+        const int status =
+            row.advanced_op ? AdvancedOp(document.u16string().c_str(), u"import", nullptr, nullptr)
+                            : import_file(document);
         platform::set_fault_hook(nullptr);
 
         EXPECT_EQ(status, row.status);

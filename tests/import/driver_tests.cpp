@@ -33,27 +33,35 @@ TEST_P(Placement, VersionDecidesWhereTheSectionIsTaken) {
     const auto& stored_records = korvel_double::current().stored;
     if (GetParam().imported == 0) {
         EXPECT_TRUE(stored_records.empty());
-        EXPECT_EQ(korvel_double::current().calls, (std::vector<std::string>{"log_initialize", "log_deinitialize"}));
+        EXPECT_EQ(korvel_double::current().calls,
+                  (std::vector<std::string>{"log_initialize", "log_deinitialize"}));
     } else {
         ASSERT_EQ(stored_records.size(), 1u);
-        EXPECT_EQ(stored_records.front().record.detect_level, static_cast<uint32_t>(GetParam().imported));
+        EXPECT_EQ(stored_records.front().record.detect_level,
+                  static_cast<uint32_t>(GetParam().imported));
     }
     EXPECT_TRUE(korvel_double::current().log_lines.empty());
 }
 
-std::string version(const std::string& text) { return "<orvane_version>" + text + "</orvane_version>"; }
+std::string version(const std::string& text) {
+    return "<orvane_version>" + text + "</orvane_version>";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, Placement,
     ::testing::Values(
         // Older than 5.5.0 as text: the legacy place is searched too.
         placement_case{legacy_section, 2}, placement_case{version("5.4.9") + legacy_section, 2},
-        placement_case{version("5.5") + legacy_section, 2}, placement_case{version("5.10.0") + legacy_section, 2},
-        placement_case{version("10.0.0") + legacy_section, 2}, placement_case{version("5.4.0") + legacy_section + direct_section, 1},
+        placement_case{version("5.5") + legacy_section, 2},
+        placement_case{version("5.10.0") + legacy_section, 2},
+        placement_case{version("10.0.0") + legacy_section, 2},
+        placement_case{version("5.4.0") + legacy_section + direct_section, 1},
         placement_case{version("") + legacy_section, 2},
         // Not older: the direct place only.
-        placement_case{version("5.5.0") + legacy_section, 0}, placement_case{version("5.5.0.1") + legacy_section, 0},
-        placement_case{version("6.0.0") + legacy_section, 0}, placement_case{version("5.6") + legacy_section, 0},
+        placement_case{version("5.5.0") + legacy_section, 0},
+        placement_case{version("5.5.0.1") + legacy_section, 0},
+        placement_case{version("6.0.0") + legacy_section, 0},
+        placement_case{version("5.6") + legacy_section, 0},
         placement_case{version("\xC3\xA4") + legacy_section, 0},  // bytes compare unsigned
         placement_case{version("6.0.0") + direct_section + legacy_section, 1},
         placement_case{version("5.5.0"), 0},
@@ -74,23 +82,31 @@ INSTANTIATE_TEST_SUITE_P(
                                           "<cloudscan><detect_level>3</detect_level></cloudscan>",
                        1},
         placement_case{version("5.0") + "<antivirus/>" + legacy_section, 0},
-        placement_case{version("5.0") + "<antivirus><!--real_time_protection--><real_time_protection>"
-                                        "<cloudscan/></real_time_protection></antivirus>",
+        placement_case{version("5.0") +
+                           "<antivirus><!--real_time_protection--><real_time_protection>"
+                           "<cloudscan/></real_time_protection></antivirus>",
                        0},
-        placement_case{version("5.0") + "<real_time_protection><cloudscan/></real_time_protection>", 0},
-        placement_case{version("6.0.0") + "<partial_configuration>1</partial_configuration>" + direct_section, 1},
+        placement_case{version("5.0") + "<real_time_protection><cloudscan/></real_time_protection>",
+                       0},
+        placement_case{
+            version("6.0.0") + "<partial_configuration>1</partial_configuration>" + direct_section,
+            1},
         placement_case{version("5.0") + "<partial_configuration/>" + legacy_section, 2},
-        placement_case{version("6.0.0") + "<Cloudscan><detect_level>1</detect_level></Cloudscan>", 0}));
+        placement_case{version("6.0.0") + "<Cloudscan><detect_level>1</detect_level></Cloudscan>",
+                       0}));
 
 TEST_F(ImportDriver, RootOfAnotherNameImportsNothing) {
-    EXPECT_EQ(import_file(write_file("other.xml", std::string("<configuration>") + direct_section + "</configuration>")), 0);
+    EXPECT_EQ(import_file(write_file("other.xml", std::string("<configuration>") + direct_section +
+                                                      "</configuration>")),
+              0);
     EXPECT_TRUE(korvel_double::current().stored.empty());
     EXPECT_TRUE(korvel_double::current().log_lines.empty());
 }
 
 TEST_F(ImportDriver, RootIsTheFirstNodeOfItsName) {
-    EXPECT_EQ(import_file(write_file("late.xml", std::string("<!--orvane_configuration--><orvane_configuration>") +
-                                                     direct_section + "</orvane_configuration>")),
+    EXPECT_EQ(import_file(write_file(
+                  "late.xml", std::string("<!--orvane_configuration--><orvane_configuration>") +
+                                  direct_section + "</orvane_configuration>")),
               0);
     EXPECT_TRUE(korvel_double::current().stored.empty());
 }
@@ -110,7 +126,9 @@ TEST_F(ImportDriver, DocumentWithoutVersionIsJudgedByTheLastVersionSeen) {
     EXPECT_EQ(document_version, "5.1");
 
     // A document that fails to load reads no version.
-    EXPECT_EQ(import_file(write_file("broken.xml", "<orvane_configuration><orvane_version>7</orvane_version>")), -1);
+    EXPECT_EQ(import_file(write_file("broken.xml",
+                                     "<orvane_configuration><orvane_version>7</orvane_version>")),
+              -1);
     EXPECT_EQ(document_version, "5.1");
 }
 
@@ -133,21 +151,23 @@ TEST_P(LoadFailure, IsLoggedWithThePathAsPassed) {
     std::filesystem::path path = directory_ / std::filesystem::u8path(GetParam().name);
     if (GetParam().contents != nullptr) path = write_file(GetParam().name, GetParam().contents);
     EXPECT_EQ(import_file(path), -1);
-    EXPECT_EQ(korvel_double::current().log_lines,
-              std::vector<std::u16string>{u"Failed to parse config file (" + path.u16string() + u")\n"});
+    EXPECT_EQ(
+        korvel_double::current().log_lines,
+        std::vector<std::u16string>{u"Failed to parse config file (" + path.u16string() + u")\n"});
     EXPECT_EQ(korvel_double::current().calls,
               (std::vector<std::string>{"log_initialize", "log_debug_fmt", "log_deinitialize"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadFailure,
-                         ::testing::Values(load_failure_case{"missing.xml", nullptr},
-                                           load_failure_case{"empty.xml", ""},
-                                           load_failure_case{"unclosed.xml", "<orvane_configuration><cloudscan/>"},
-                                           load_failure_case{"text.xml", "not a document"}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFailure,
+    ::testing::Values(load_failure_case{"missing.xml", nullptr}, load_failure_case{"empty.xml", ""},
+                      load_failure_case{"unclosed.xml", "<orvane_configuration><cloudscan/>"},
+                      load_failure_case{"text.xml", "not a document"}));
 
 TEST_F(ImportDriver, EmptyPathFailsToLoad) {
     EXPECT_EQ(ImportFromXml(u"", nullptr, nullptr), -1);
-    EXPECT_EQ(korvel_double::current().log_lines, std::vector<std::u16string>{u"Failed to parse config file ()\n"});
+    EXPECT_EQ(korvel_double::current().log_lines,
+              std::vector<std::u16string>{u"Failed to parse config file ()\n"});
 }
 
 TEST_F(ImportDriver, DirectoryFailsToLoad) {
@@ -173,12 +193,14 @@ TEST_F(ImportDriver, PathWithNonAsciiCharactersLoads) {
 
 TEST_F(ImportDriver, PathBufferThatCannotBeHadFails) {
     const auto path = write_document(direct_section);
-    platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
+    platform::set_fault_hook(
+        [](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
     EXPECT_EQ(import_file(path), -1);
     platform::set_fault_hook(nullptr);
     EXPECT_TRUE(korvel_double::current().stored.empty());
-    EXPECT_EQ(korvel_double::current().log_lines,
-              std::vector<std::u16string>{u"Failed to parse config file (" + path.u16string() + u")\n"});
+    EXPECT_EQ(
+        korvel_double::current().log_lines,
+        std::vector<std::u16string>{u"Failed to parse config file (" + path.u16string() + u")\n"});
 }
 
 TEST_F(ImportDriver, AdvancedOpImportsForEveryOtherOperation) {

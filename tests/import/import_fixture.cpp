@@ -65,9 +65,11 @@ void expect_same_scalars(const cloudscan_settings& actual, const cloudscan_setti
     EXPECT_EQ(differing, "") << "record bytes differ at these offsets";
 }
 
-std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vector<trusted_source_entry>& entries) {
+std::vector<std::pair<std::u16string, std::u16string>> names_of(
+    const std::vector<trusted_source_entry>& entries) {
     std::vector<std::pair<std::u16string, std::u16string>> names;
-    for (const auto& entry : entries) names.emplace_back(name_of(entry.display_name), name_of(entry.common_name));
+    for (const auto& entry : entries)
+        names.emplace_back(name_of(entry.display_name), name_of(entry.common_name));
     return names;
 }
 
@@ -102,8 +104,10 @@ std::filesystem::path ImportTest::write_file(const std::string& name, std::strin
     return path;
 }
 
-std::filesystem::path ImportTest::write_document(std::string_view root_content, const std::string& name) {
-    return write_file(name, "<orvane_configuration>" + std::string(root_content) + "</orvane_configuration>");
+std::filesystem::path ImportTest::write_document(std::string_view root_content,
+                                                 const std::string& name) {
+    return write_file(
+        name, "<orvane_configuration>" + std::string(root_content) + "</orvane_configuration>");
 }
 
 int ImportTest::import_file(const std::filesystem::path& path) {
@@ -127,8 +131,8 @@ const korvel_double::stored_settings& ImportTest::stored() {
 
 std::optional<uint32_t> ImportTest::enabled_value() {
     HKEY key = nullptr;
-    if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &key) !=
-        platform::status::success)
+    if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read,
+                               &key) != platform::status::success)
         return std::nullopt;
     uint32_t type = 0;
     uint32_t data = 0;

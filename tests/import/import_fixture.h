@@ -33,7 +33,8 @@ std::vector<std::pair<std::u16string, std::u16string>> loaded_trusted_sources();
 void expect_same_scalars(const cloudscan_settings& actual, const cloudscan_settings& expected);
 
 inline constexpr auto& name_of = name_field_text;
-std::vector<std::pair<std::u16string, std::u16string>> names_of(const std::vector<trusted_source_entry>& entries);
+std::vector<std::pair<std::u16string, std::u16string>> names_of(
+    const std::vector<trusted_source_entry>& entries);
 
 class ImportTest : public ::testing::Test {
 protected:
@@ -42,7 +43,8 @@ protected:
 
     std::filesystem::path write_file(const std::string& name, std::string_view contents);
     // A whole document: the root holding `root_content`.
-    std::filesystem::path write_document(std::string_view root_content, const std::string& name = "config.xml");
+    std::filesystem::path write_document(std::string_view root_content,
+                                         const std::string& name = "config.xml");
     int import_file(const std::filesystem::path& path);
     // A document of a current version with one section holding `section_content`, imported.
     int import_section(std::string_view section_content);
@@ -58,6 +60,5 @@ protected:
     std::filesystem::path directory_;  // the scratch directory's
     std::filesystem::path registry_file_;
 };
-
 
 }  // namespace import_test

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "import/accepted_paths.h"
 #include "import/path_normalisation.h"
 #include "import/path_order.h"
-#include "import/accepted_paths.h"
-#include "settings/multi_string.h"
 #include "import/section_reader.h"
 #include "platform/faults.h"
 #include "platform/heap.h"
+#include "settings/multi_string.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CLOUDSCAN_ASAN 1
@@ -110,7 +110,8 @@ TEST(SplitCommaListFailure, EachFailureSaysWhatIsStored) {
     const row rows[] = {
         {"null text", nullptr, -1, comma_list_outcome::no_copy},
         {"no work copy", u"exe,dll", 0, comma_list_outcome::no_copy},
-        {"no block", u"exe,dll", 1, comma_list_outcome::no_block},  // the work copy, then not the block
+        {"no block", u"exe,dll", 1,
+         comma_list_outcome::no_block},  // the work copy, then not the block
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -129,7 +130,8 @@ TEST(MultiStringFromSet, EmptySetGivesTwoNuls) {
 #if CLOUDSCAN_ASAN
     // The second unit is read only once the sanitizer says it lies in the block: a block one unit
     // short would otherwise be read past its end and pass on whatever lies there.
-    ASSERT_EQ(__asan_region_is_poisoned(block.get(), 2 * sizeof(char16_t)), nullptr) << "the block holds two units";
+    ASSERT_EQ(__asan_region_is_poisoned(block.get(), 2 * sizeof(char16_t)), nullptr)
+        << "the block holds two units";
     EXPECT_EQ(block.get()[1], u'\0');
 #else
     GTEST_SKIP() << "only the address sanitizer knows the block's size";
@@ -175,34 +177,39 @@ TEST_P(AcceptPath, AddsTheStoredFormOrSaysWhyNot) {
 }
 
 constexpr path_verdict blank = path_verdict::blank, in_quotes = path_verdict::empty_in_quotes,
-                       full_stop = path_verdict::leading_full_stop, parent = path_verdict::parent_step,
+                       full_stop = path_verdict::leading_full_stop,
+                       parent = path_verdict::parent_step,
                        rejected = path_verdict::rejected_character, kept = path_verdict::kept;
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, AcceptPath,
-    ::testing::Values(path_case{u"", blank, u""}, path_case{u"  ", blank, u""}, path_case{u"\t\n", blank, u""},
-                      path_case{u"\r", blank, u""}, path_case{u".\\temp", full_stop, u""},
-                      path_case{u".hidden", full_stop, u""}, path_case{u"C:\\a\\..\\b", parent, u""},
-                      path_case{u"..\\b", full_stop, u""}, path_case{u"C:\\a/b", rejected, u""},
-                      path_case{u"C:\\a*.tmp", rejected, u""}, path_case{u"C:\\a?", rejected, u""},
-                      path_case{u"C:\\x|y", rejected, u""}, path_case{u"C:\\a<b", rejected, u""},
-                      path_case{u"C:\\a>b", rejected, u""}, path_case{u"C:\\a\"b", rejected, u""},
-                      path_case{u"\"", in_quotes, u""}, path_case{u"\"\"", in_quotes, u""},
-                      path_case{u"\".\\x\"", full_stop, u""}, path_case{u" \"C:\\x\"", rejected, u""},
-                      path_case{u"\"C:\\a\\..\\b\"", parent, u""}, path_case{u"\"C:\\a|b\"", rejected, u""},
+    ::testing::Values(path_case{u"", blank, u""}, path_case{u"  ", blank, u""},
+                      path_case{u"\t\n", blank, u""}, path_case{u"\r", blank, u""},
+                      path_case{u".\\temp", full_stop, u""}, path_case{u".hidden", full_stop, u""},
+                      path_case{u"C:\\a\\..\\b", parent, u""}, path_case{u"..\\b", full_stop, u""},
+                      path_case{u"C:\\a/b", rejected, u""}, path_case{u"C:\\a*.tmp", rejected, u""},
+                      path_case{u"C:\\a?", rejected, u""}, path_case{u"C:\\x|y", rejected, u""},
+                      path_case{u"C:\\a<b", rejected, u""}, path_case{u"C:\\a>b", rejected, u""},
+                      path_case{u"C:\\a\"b", rejected, u""}, path_case{u"\"", in_quotes, u""},
+                      path_case{u"\"\"", in_quotes, u""}, path_case{u"\".\\x\"", full_stop, u""},
+                      path_case{u" \"C:\\x\"", rejected, u""},
+                      path_case{u"\"C:\\a\\..\\b\"", parent, u""},
+                      path_case{u"\"C:\\a|b\"", rejected, u""},
                       path_case{u"C:\\a|b\\..\\c", parent, u""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Accepts, AcceptPath,
-    ::testing::Values(path_case{u"C:\\Program Files\\", kept, u"C:\\Program Files\\"},
-                      path_case{u"C:\\a..b", kept, u"C:\\a..b"},
-                      path_case{u"\\\\server\\share\\", kept, u"\\\\server\\share\\"},
-                      path_case{u" C:\\x", kept, u" C:\\x"}, path_case{u"C:\\x \t", kept, u"C:\\x \t"},
-                      path_case{u"\"C:\\x y\"", kept, u"C:\\x y"}, path_case{u"\"C:\\x", kept, u"C:\\x"},
-                      path_case{u"\"C:\\x\"tail", kept, u"C:\\x"}, path_case{u"\"C:\\Data\"\\", kept, u"C:\\Data"},
-                      path_case{u"\"C:\\x\"\"", kept, u"C:\\x"}, path_case{u"C:a:b", kept, u"C:a:b"},
-                      path_case{u"x.", kept, u"x."}, path_case{u"x.hidden", kept, u"x.hidden"},
-                      path_case{u"C:\\\u00C4\\", kept, u"C:\\\u00C4\\"}));
+    ::testing::Values(
+        path_case{u"C:\\Program Files\\", kept, u"C:\\Program Files\\"},
+        path_case{u"C:\\a..b", kept, u"C:\\a..b"},
+        path_case{u"\\\\server\\share\\", kept, u"\\\\server\\share\\"},
+        path_case{u" C:\\x", kept, u" C:\\x"}, path_case{u"C:\\x \t", kept, u"C:\\x \t"},
+        path_case{u"\"C:\\x y\"", kept, u"C:\\x y"}, path_case{u"\"C:\\x", kept, u"C:\\x"},
+        path_case{u"\"C:\\x\"tail", kept, u"C:\\x"},
+        path_case{u"\"C:\\Data\"\\", kept, u"C:\\Data"}, path_case{u"\"C:\\x\"\"", kept, u"C:\\x"},
+        path_case{u"C:a:b", kept, u"C:a:b"}, path_case{u"x.", kept, u"x."},
+        path_case{u"x.hidden", kept, u"x.hidden"},
+        path_case{u"C:\\\u00C4\\", kept, u"C:\\\u00C4\\"}));
 
 // Long paths are checked eight units at a time: a rejected character or the parent step drops the
 // path wherever it stands, across those groups too, and dots that make no parent step do not.
@@ -282,15 +289,16 @@ TEST(AcceptPathSet, MergesEqualPathsAndKeepsOrdinalOrder) {
     std::copy(in_place.begin(), in_place.end(), space);
     accept_path(accepted, {space, in_place.size()});
     accept_path(accepted, u"c:\\x");
-    EXPECT_EQ(stored_list(accepted), (std::vector<std::u16string>{u"C:\\B", u"C:\\a", u"C:\\b", u"C:\\x", u"c:\\x"}));
+    EXPECT_EQ(stored_list(accepted),
+              (std::vector<std::u16string>{u"C:\\B", u"C:\\a", u"C:\\b", u"C:\\x", u"c:\\x"}));
 
     accepted.clear();
     EXPECT_TRUE(stored_list(accepted).empty());
     std::set<std::u16string> expected;
     const std::u16string long_tail(3000, u'x');
     for (int i = 0; i < 200; ++i) {
-        std::u16string path = u"C:\\" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + long_tail +
-                              std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        std::u16string path = u"C:\\" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                              long_tail + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
         if (i % 2 == 0) {
             char16_t* units = accepted.candidate_space(path.size() + 1);
             std::copy(path.begin(), path.end(), units);
@@ -320,12 +328,14 @@ TEST(PathOrder, SortsAndMergesAsAnOrderedSetDoes) {
     std::mt19937 random(2024);
     for (const std::u16string& alphabet : alphabets) {
         for (const std::size_t count : {0, 1, 2, 31, 32, 33, 1000, 20000}) {
-            SCOPED_TRACE(std::to_string(alphabet.size()) + " units, " + std::to_string(count) + " paths");
+            SCOPED_TRACE(std::to_string(alphabet.size()) + " units, " + std::to_string(count) +
+                         " paths");
             std::uniform_int_distribution<std::size_t> length(1, 40), unit(0, alphabet.size() - 1);
             std::vector<std::u16string> paths;
             for (std::size_t i = 0; i < count; ++i) {
                 // A shared start of any length makes the keys tie far into the paths.
-                std::u16string path = i % 3 == 0 && !paths.empty() ? paths[i / 2].substr(0, length(random)) : u"";
+                std::u16string path =
+                    i % 3 == 0 && !paths.empty() ? paths[i / 2].substr(0, length(random)) : u"";
                 for (std::size_t n = length(random); n > 0; --n) path += alphabet[unit(random)];
                 paths.push_back(path);
                 if (i % 7 == 0) paths.push_back(path);

@@ -28,8 +28,8 @@ struct told_value {
 
 class recording_observer final : public reading_observer {
 public:
-    void value_read(const TiXmlElement&, const section::element& description, const std::u16string*, uint32_t,
-                    uint32_t after) override {
+    void value_read(const TiXmlElement&, const section::element& description, const std::u16string*,
+                    uint32_t, uint32_t after) override {
         values.push_back({&description, after});
     }
     void list_read(const TiXmlElement&, const section::element&, std::u16string_view,
@@ -41,8 +41,9 @@ public:
         verdicts.push_back(verdict);
         if (verdict == path_verdict::kept) kept[description.field].emplace(stored);
     }
-    void source_read(const TiXmlNode&, std::u16string_view display_name, std::u16string_view common_name,
-                     std::size_t display_units, std::size_t common_units) override {
+    void source_read(const TiXmlNode&, std::u16string_view display_name,
+                     std::u16string_view common_name, std::size_t display_units,
+                     std::size_t common_units) override {
         if (display_units > 0 && common_units > 0)
             sources.emplace_back(std::u16string(display_name.substr(0, display_units)),
                                  std::u16string(common_name.substr(0, common_units)));
@@ -55,7 +56,9 @@ public:
     std::vector<std::pair<std::u16string, std::u16string>> sources;
 };
 
-std::vector<std::u16string> sorted(const std::set<std::u16string>& paths) { return {paths.begin(), paths.end()}; }
+std::vector<std::u16string> sorted(const std::set<std::u16string>& paths) {
+    return {paths.begin(), paths.end()};
+}
 
 struct observed_case {
     const char* name;
@@ -69,19 +72,28 @@ class ReadingObserver : public ImportTest {};
 TEST_F(ReadingObserver, IsToldWhatTheImportStores) {
     using v = path_verdict;
     const observed_case cases[] = {
-        {"values", "<enabled>1</enabled><notification_type>7</notification_type><detect_level>0x10</detect_level>"
-                   "<type>Cloud</type><response_timeout>5</response_timeout><when><web_downloads>-1</web_downloads>"
-                   "</when><remediation><action>ALERT</action><on_error>Block</on_error></remediation>"
-                   "<submit_by_extensions><enabled>true</enabled><use_custom_extensions>0</use_custom_extensions>"
-                   "<custom_extensions>exe,,dll,</custom_extensions></submit_by_extensions>",
-         10, {}},
-        {"lists", "<exceptions><trusted_sources><trusted_source><display_name>A</display_name><signing_cert>"
-                  "<common_name>CN</common_name></signing_cert></trusted_source><x/></trusted_sources>"
-                  "<folders><folder>C:\\b</folder><folder/>folder<folder>.hidden</folder><folder>\"C:\\a\"</folder>"
-                  "<folder>C:\\b\\</folder></folders><files><file>C:\\f</file><file></file><file>C:\\x|y</file>"
-                  "<file>C:\\a\\..\\b</file><file>\"\"</file></files></exceptions>",
-         0, {v::kept, v::empty_folder, v::not_an_element, v::leading_full_stop, v::kept, v::kept,
-             v::kept, v::blank, v::rejected_character, v::parent_step, v::empty_in_quotes}},
+        {"values",
+         "<enabled>1</enabled><notification_type>7</notification_type><detect_level>0x10</"
+         "detect_level>"
+         "<type>Cloud</type><response_timeout>5</response_timeout><when><web_downloads>-1</"
+         "web_downloads>"
+         "</when><remediation><action>ALERT</action><on_error>Block</on_error></remediation>"
+         "<submit_by_extensions><enabled>true</enabled><use_custom_extensions>0</"
+         "use_custom_extensions>"
+         "<custom_extensions>exe,,dll,</custom_extensions></submit_by_extensions>",
+         10,
+         {}},
+        {"lists",
+         "<exceptions><trusted_sources><trusted_source><display_name>A</display_name><signing_cert>"
+         "<common_name>CN</common_name></signing_cert></trusted_source><x/></trusted_sources>"
+         "<folders><folder>C:\\b</folder><folder/>folder<folder>.hidden</folder><folder>\"C:\\a\"</"
+         "folder>"
+         "<folder>C:\\b\\</folder></folders><files><file>C:\\f</file><file></file><file>C:\\x|y</"
+         "file>"
+         "<file>C:\\a\\..\\b</file><file>\"\"</file></files></exceptions>",
+         0,
+         {v::kept, v::empty_folder, v::not_an_element, v::leading_full_stop, v::kept, v::kept,
+          v::kept, v::blank, v::rejected_character, v::parent_step, v::empty_in_quotes}},
         {"empty lists", "<enabled>on</enabled><exceptions><trusted_sources/></exceptions>", 1, {}},
     };
     for (const observed_case& c : cases) {
@@ -91,9 +103,11 @@ TEST_F(ReadingObserver, IsToldWhatTheImportStores) {
         const korvel_double::stored_settings& stored = this->stored();
 
         TiXmlDocument document;
-        document.Parse((std::string("<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>") +
-                        c.section + "</cloudscan></orvane_configuration>")
-                           .c_str());
+        document.Parse(
+            (std::string(
+                 "<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>") +
+             c.section + "</cloudscan></orvane_configuration>")
+                .c_str());
         std::string version;
         const section_location location = locate_cloudscan_section(document, version);
         ASSERT_NE(location.section, nullptr);
@@ -114,7 +128,8 @@ TEST_F(ReadingObserver, IsToldWhatTheImportStores) {
         }
         for (const auto& list : observer.lists) EXPECT_EQ(list, stored.custom_extensions);
         EXPECT_EQ(observer.verdicts, c.verdicts);
-        const bool has_exceptions = std::string(c.section).find("<exceptions>") != std::string::npos;
+        const bool has_exceptions =
+            std::string(c.section).find("<exceptions>") != std::string::npos;
         if (has_exceptions) {
             EXPECT_EQ(sorted(observer.kept[u"folders"]), stored.folders);
             EXPECT_EQ(sorted(observer.kept[u"files"]), stored.files);

@@ -25,15 +25,17 @@ void expect_loaded_lists(const korvel_double::stored_settings& stored) {
 }
 
 TEST_F(SectionReader, NothingRecognisedStoresTheRecordAsLoaded) {
-    ASSERT_EQ(import_section("<TYPE>cloud</TYPE><Detect_level>5</Detect_level><unknown>1</unknown>"
-                             "<!--type--><type_>cloud</type_><when_><web_downloads>1</web_downloads></when_>"
-                             "<![CDATA[detect_level]]>"),
+    ASSERT_EQ(import_section(
+                  "<TYPE>cloud</TYPE><Detect_level>5</Detect_level><unknown>1</unknown>"
+                  "<!--type--><type_>cloud</type_><when_><web_downloads>1</web_downloads></when_>"
+                  "<![CDATA[detect_level]]>"),
               0);
     const auto& result = stored();
     expect_same_scalars(result.record, loaded_record());
     expect_loaded_lists(result);
-    EXPECT_EQ(korvel_double::current().calls,
-              (std::vector<std::string>{"log_initialize", "get(0)", "set", "free", "log_deinitialize"}));
+    EXPECT_EQ(
+        korvel_double::current().calls,
+        (std::vector<std::string>{"log_initialize", "get(0)", "set", "free", "log_deinitialize"}));
 }
 
 TEST_F(SectionReader, EmptySectionStoresTheRecordAsLoaded) {
@@ -43,13 +45,15 @@ TEST_F(SectionReader, EmptySectionStoresTheRecordAsLoaded) {
 }
 
 TEST_F(SectionReader, EachNumberGoesToItsOwnField) {
-    ASSERT_EQ(import_section("<detect_level>11</detect_level><response_timeout>12</response_timeout>"
-                             "<when><executables_on_removable_media>13</executables_on_removable_media>"
-                             "<executables_on_mapped_nw_drives>14</executables_on_mapped_nw_drives>"
-                             "<web_downloads>15</web_downloads><email_downloads>16</email_downloads></when>"
-                             "<exceptions><exclude_files_from_trusted_sources>17</exclude_files_from_trusted_sources>"
-                             "<exclude_files_and_folders>18</exclude_files_and_folders></exceptions>"
-                             "<notification_type>2</notification_type>"),
+    ASSERT_EQ(import_section(
+                  "<detect_level>11</detect_level><response_timeout>12</response_timeout>"
+                  "<when><executables_on_removable_media>13</executables_on_removable_media>"
+                  "<executables_on_mapped_nw_drives>14</executables_on_mapped_nw_drives>"
+                  "<web_downloads>15</web_downloads><email_downloads>16</email_downloads></when>"
+                  "<exceptions><exclude_files_from_trusted_sources>17</"
+                  "exclude_files_from_trusted_sources>"
+                  "<exclude_files_and_folders>18</exclude_files_and_folders></exceptions>"
+                  "<notification_type>2</notification_type>"),
               0);
     cloudscan_settings expected = loaded_record();
     expected.detect_level = 11;
@@ -100,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       number_case{"<detect_level><n>12</n></detect_level>", 0},
                       number_case{"<detect_level><![CDATA[21]]></detect_level>", 21},
                       number_case{"<!--detect_level--><detect_level>5</detect_level>", 104},
-                      number_case{"<detect_level>5</detect_level><detect_level>6</detect_level>", 5},
+                      number_case{"<detect_level>5</detect_level><detect_level>6</detect_level>",
+                                  5},
                       number_case{"", 104}));
 
 // What the number rule says it read: the white space and sign it passed over, where its digits
@@ -152,7 +157,8 @@ struct notification_case {
 
 void PrintTo(const notification_case& c, std::ostream* os) { *os << c.element; }
 
-class NotificationType : public SectionReader, public ::testing::WithParamInterface<notification_case> {};
+class NotificationType : public SectionReader,
+                         public ::testing::WithParamInterface<notification_case> {};
 
 TEST_P(NotificationType, IsClampedOnlyWhenPresent) {
     ASSERT_EQ(import_section(GetParam().element), 0);
@@ -173,13 +179,16 @@ struct flag_case {
     uint32_t stored;   // loaded 7
 };
 
-void PrintTo(const flag_case& c, std::ostream* os) { *os << (c.text != nullptr ? c.text : "(none)"); }
+void PrintTo(const flag_case& c, std::ostream* os) {
+    *os << (c.text != nullptr ? c.text : "(none)");
+}
 
 class FlagRule : public SectionReader, public ::testing::WithParamInterface<flag_case> {};
 
 TEST_P(FlagRule, SubmitByExtensionsEnabled) {
     std::string group = "<submit_by_extensions>";
-    if (GetParam().text != nullptr) group += std::string("<enabled>") + GetParam().text + "</enabled>";
+    if (GetParam().text != nullptr)
+        group += std::string("<enabled>") + GetParam().text + "</enabled>";
     group += "</submit_by_extensions>";
     ASSERT_EQ(import_section(group), 0);
     cloudscan_settings expected = loaded_record();
@@ -187,16 +196,18 @@ TEST_P(FlagRule, SubmitByExtensionsEnabled) {
     expect_same_scalars(stored().record, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FlagRule,
-    ::testing::Values(flag_case{"1", 1}, flag_case{"0", 0}, flag_case{"<![CDATA[1]]>", 1},
-                      flag_case{"true", 7}, flag_case{"01", 7}, flag_case{"<![CDATA[ 1]]>", 7},
-                      flag_case{"2", 7}, flag_case{"", 7}, flag_case{"1<!--x-->", 7}, flag_case{nullptr, 7}));
+INSTANTIATE_TEST_SUITE_P(Texts, FlagRule,
+                         ::testing::Values(flag_case{"1", 1}, flag_case{"0", 0},
+                                           flag_case{"<![CDATA[1]]>", 1}, flag_case{"true", 7},
+                                           flag_case{"01", 7}, flag_case{"<![CDATA[ 1]]>", 7},
+                                           flag_case{"2", 7}, flag_case{"", 7},
+                                           flag_case{"1<!--x-->", 7}, flag_case{nullptr, 7}));
 
 TEST_F(SectionReader, UseCustomExtensionsIsAFlagOfItsOwn) {
-    ASSERT_EQ(import_section("<submit_by_extensions><use_custom_extensions>0</use_custom_extensions>"
-                             "<enabled>1</enabled></submit_by_extensions>"),
-              0);
+    ASSERT_EQ(
+        import_section("<submit_by_extensions><use_custom_extensions>0</use_custom_extensions>"
+                       "<enabled>1</enabled></submit_by_extensions>"),
+        0);
     cloudscan_settings expected = loaded_record();
     expected.use_custom_extensions = 0;
     expected.submit_by_extensions_enabled = 1;
@@ -257,7 +268,8 @@ struct extensions_case {
 
 void PrintTo(const extensions_case& c, std::ostream* os) { *os << c.section; }
 
-class CustomExtensions : public SectionReader, public ::testing::WithParamInterface<extensions_case> {};
+class CustomExtensions : public SectionReader,
+                         public ::testing::WithParamInterface<extensions_case> {};
 
 TEST_P(CustomExtensions, ReplaceTheListOnlyWhenPresent) {
     ASSERT_EQ(import_section(GetParam().section), 0);
@@ -271,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "</submit_by_extensions>",
                         {u"exe", u"dll"}},
         extensions_case{"<submit_by_extensions><custom_extensions/></submit_by_extensions>", {}},
-        extensions_case{"<submit_by_extensions><custom_extensions>,</custom_extensions></submit_by_extensions>", {}},
+        extensions_case{
+            "<submit_by_extensions><custom_extensions>,</custom_extensions></submit_by_extensions>",
+            {}},
         extensions_case{"<submit_by_extensions><custom_extensions><![CDATA[ exe , d\xC3\xA4t]]>"
                         "</custom_extensions></submit_by_extensions>",
                         {u" exe ", u" d\u00E4t"}},
@@ -297,10 +311,12 @@ TEST_F(SectionReader, ExceptionsPresentReplaceFoldersAndFilesOnly) {
 }
 
 TEST_F(SectionReader, ExportedEmptyFormsGiveEmptyLists) {
-    ASSERT_EQ(import_section("<exceptions><trusted_sources/><folders><folder><![CDATA[]]></folder></folders>"
-                             "<files><file><![CDATA[]]></file></files></exceptions>"
-                             "<submit_by_extensions><custom_extensions></custom_extensions></submit_by_extensions>"),
-              0);
+    ASSERT_EQ(
+        import_section(
+            "<exceptions><trusted_sources/><folders><folder><![CDATA[]]></folder></folders>"
+            "<files><file><![CDATA[]]></file></files></exceptions>"
+            "<submit_by_extensions><custom_extensions></custom_extensions></submit_by_extensions>"),
+        0);
     EXPECT_TRUE(stored().folders.empty());
     EXPECT_TRUE(stored().files.empty());
     EXPECT_TRUE(stored().custom_extensions.empty());
@@ -308,28 +324,33 @@ TEST_F(SectionReader, ExportedEmptyFormsGiveEmptyLists) {
 }
 
 TEST_F(SectionReader, FoldersAreMergedCheckedAndSorted) {
-    ASSERT_EQ(import_section("<exceptions><folders>"
-                             "<folder>C:\\Data</folder><folder>C:\\Data\\</folder>"
-                             "<folder>C:\\b</folder><folder>C:\\A\\</folder>"
-                             "<folder>\"C:\\Quoted\"</folder><folder>C:\\a\\..\\b</folder>"
-                             "<folder></folder><folder>.\\rel</folder><folder>C:\\x*</folder>"
-                             "<!--folder--><folder><x>C:\\Nested</x></folder><Folder>C:\\Case</Folder>"
-                             "<folder><![CDATA[  ]]></folder><folder>c:\\data</folder>"
-                             "</folders><folders><folder>C:\\Second</folder></folders></exceptions>"),
-              0);
+    ASSERT_EQ(
+        import_section("<exceptions><folders>"
+                       "<folder>C:\\Data</folder><folder>C:\\Data\\</folder>"
+                       "<folder>C:\\b</folder><folder>C:\\A\\</folder>"
+                       "<folder>\"C:\\Quoted\"</folder><folder>C:\\a\\..\\b</folder>"
+                       "<folder></folder><folder>.\\rel</folder><folder>C:\\x*</folder>"
+                       "<!--folder--><folder><x>C:\\Nested</x></folder><Folder>C:\\Case</Folder>"
+                       "<folder><![CDATA[  ]]></folder><folder>c:\\data</folder>"
+                       "</folders><folders><folder>C:\\Second</folder></folders></exceptions>"),
+        0);
     // The backslash is appended before the blank test, so a folder of two blanks is kept as "  \\".
-    EXPECT_EQ(stored().folders, (std::vector<std::u16string>{u"  \\", u"C:\\A\\", u"C:\\Data\\", u"C:\\Quoted",
-                                                              u"C:\\b\\", u"c:\\data\\"}));
+    EXPECT_EQ(stored().folders,
+              (std::vector<std::u16string>{u"  \\", u"C:\\A\\", u"C:\\Data\\", u"C:\\Quoted",
+                                           u"C:\\b\\", u"c:\\data\\"}));
     EXPECT_EQ(stored().files, std::vector<std::u16string>{});
 }
 
 TEST_F(SectionReader, FilesAreCheckedAndSortedWithoutABackslash) {
-    ASSERT_EQ(import_section("<exceptions><files>"
-                             "<file>C:\\z.txt</file><file>C:\\dir</file><file></file><file>C:\\a?.txt</file>"
-                             "<file>C:\\z.txt</file><file>\"C:\\q.txt\"junk</file><file>D:\\\xC3\xA4.txt</file>"
-                             "</files><folders><folder>E:\\</folder></folders></exceptions>"),
-              0);
-    EXPECT_EQ(stored().files, (std::vector<std::u16string>{u"C:\\dir", u"C:\\q.txt", u"C:\\z.txt", u"D:\\\u00E4.txt"}));
+    ASSERT_EQ(
+        import_section(
+            "<exceptions><files>"
+            "<file>C:\\z.txt</file><file>C:\\dir</file><file></file><file>C:\\a?.txt</file>"
+            "<file>C:\\z.txt</file><file>\"C:\\q.txt\"junk</file><file>D:\\\xC3\xA4.txt</file>"
+            "</files><folders><folder>E:\\</folder></folders></exceptions>"),
+        0);
+    EXPECT_EQ(stored().files, (std::vector<std::u16string>{u"C:\\dir", u"C:\\q.txt", u"C:\\z.txt",
+                                                           u"D:\\\u00E4.txt"}));
     EXPECT_EQ(stored().folders, std::vector<std::u16string>{u"E:\\"});
 }
 
@@ -338,12 +359,16 @@ TEST_F(SectionReader, FilesAreCheckedAndSortedWithoutABackslash) {
 TEST_F(SectionReader, ALargeDocumentStoresTheListsASmallOneStores) {
     const std::string padding = "<padding>" + std::string(std::size_t{1} << 20, 'x') + "</padding>";
     for (const char* lists : {
-             "<folders><folder>C:\\A</folder><folder>C:\\B\\</folder><folder>D:\\</folder></folders>"
+             "<folders><folder>C:\\A</folder><folder>C:\\B\\</folder><folder>D:\\</folder></"
+             "folders>"
              "<files><file>C:\\a.txt</file><file>C:\\b.txt</file></files>",
-             "<folders><folder>C:\\B</folder><folder>C:\\A</folder></folders><files><file>C:\\b</file>"
+             "<folders><folder>C:\\B</folder><folder>C:\\A</folder></folders><files><file>C:\\b</"
+             "file>"
              "<file>C:\\a</file><file>C:\\a</file></files>",
-             "<folders><folder>C:\\A</folder><folder>C:\\A\\</folder><folder>C:\\AB</folder></folders>"
-             "<files><file>C:\\a</file><file>C:\\a|b</file><file>\"C:\\b\"x</file><file>C:\\c</file></files>",
+             "<folders><folder>C:\\A</folder><folder>C:\\A\\</folder><folder>C:\\AB</folder></"
+             "folders>"
+             "<files><file>C:\\a</file><file>C:\\a|b</file><file>\"C:\\b\"x</file><file>C:\\c</"
+             "file></files>",
              "<folders><folder></folder></folders><files><file>  </file></files>",
          }) {
         SCOPED_TRACE(lists);
@@ -352,7 +377,8 @@ TEST_F(SectionReader, ALargeDocumentStoresTheListsASmallOneStores) {
         ASSERT_EQ(import_section(section), 0);
         const korvel_double::stored_settings small = stored();
         korvel_double::current().stored.clear();
-        ASSERT_EQ(import_file(write_document(padding + "<orvane_version>6.0.0</orvane_version><cloudscan>" +
+        ASSERT_EQ(import_file(write_document(padding +
+                                             "<orvane_version>6.0.0</orvane_version><cloudscan>" +
                                              section + "</cloudscan>")),
                   0);
         EXPECT_EQ(stored().folders, small.folders);
@@ -361,11 +387,12 @@ TEST_F(SectionReader, ALargeDocumentStoresTheListsASmallOneStores) {
 }
 
 TEST_F(SectionReader, AListThatIsNotAnElementIsEmpty) {
-    ASSERT_EQ(import_section("<exceptions><!--folders--><folders><folder>C:\\X</folder></folders>"
-                             "<!--files--><files><file>C:\\f</file></files>"
-                             "<!--trusted_sources--><trusted_sources><t><display_name>d</display_name>"
-                             "<signing_cert><common_name>c</common_name></signing_cert></t></trusted_sources>"
-                             "</exceptions>"),
+    ASSERT_EQ(import_section(
+                  "<exceptions><!--folders--><folders><folder>C:\\X</folder></folders>"
+                  "<!--files--><files><file>C:\\f</file></files>"
+                  "<!--trusted_sources--><trusted_sources><t><display_name>d</display_name>"
+                  "<signing_cert><common_name>c</common_name></signing_cert></t></trusted_sources>"
+                  "</exceptions>"),
               0);
     EXPECT_TRUE(stored().folders.empty());
     EXPECT_TRUE(stored().files.empty());
@@ -373,25 +400,28 @@ TEST_F(SectionReader, AListThatIsNotAnElementIsEmpty) {
     EXPECT_TRUE(stored().trusted_sources.empty());
 }
 
-std::string trusted_entry(const std::string& name, const std::string& display, const std::string& common) {
-    return "<" + name + "><display_name>" + display + "</display_name><signing_cert><common_name>" + common +
-           "</common_name></signing_cert></" + name + ">";
+std::string trusted_entry(const std::string& name, const std::string& display,
+                          const std::string& common) {
+    return "<" + name + "><display_name>" + display + "</display_name><signing_cert><common_name>" +
+           common + "</common_name></signing_cert></" + name + ">";
 }
 
 TEST_F(SectionReader, TrustedSourcesKeepEntriesWithBothNamesInDocumentOrder) {
-    ASSERT_EQ(import_section("<exceptions><trusted_sources>" + trusted_entry("trusted_source", "Zed", "CN Z") +
-                             trusted_entry("anything", "Alpha", "<![CDATA[CN <A>]]>") +
-                             trusted_entry("trusted_source", "", "CN empty display") +
-                             trusted_entry("trusted_source", "No common", "") +
-                             "<trusted_source><display_name>No cert</display_name>"
-                             "<common_name>CN outside</common_name></trusted_source>"
-                             "<trusted_source><display_name>No name</display_name><signing_cert/></trusted_source>"
-                             "<!--comment--><![CDATA[text]]>" +
-                             trusted_entry("trusted_source", "Zed", "CN Z") +
-                             trusted_entry("trusted_source", "Two<!--x-->", "CN two children") +
-                             "</trusted_sources><trusted_sources>" + trusted_entry("t", "Second", "list") +
-                             "</trusted_sources></exceptions>"),
-              0);
+    ASSERT_EQ(
+        import_section(
+            "<exceptions><trusted_sources>" + trusted_entry("trusted_source", "Zed", "CN Z") +
+            trusted_entry("anything", "Alpha", "<![CDATA[CN <A>]]>") +
+            trusted_entry("trusted_source", "", "CN empty display") +
+            trusted_entry("trusted_source", "No common", "") +
+            "<trusted_source><display_name>No cert</display_name>"
+            "<common_name>CN outside</common_name></trusted_source>"
+            "<trusted_source><display_name>No name</display_name><signing_cert/></trusted_source>"
+            "<!--comment--><![CDATA[text]]>" +
+            trusted_entry("trusted_source", "Zed", "CN Z") +
+            trusted_entry("trusted_source", "Two<!--x-->", "CN two children") +
+            "</trusted_sources><trusted_sources>" + trusted_entry("t", "Second", "list") +
+            "</trusted_sources></exceptions>"),
+        0);
     const trusted_list expected{{u"Zed", u"CN Z"}, {u"Alpha", u"CN <A>"}, {u"Zed", u"CN Z"}};
     EXPECT_EQ(names_of(stored().trusted_sources), expected);
     EXPECT_EQ(stored().record.trusted_source_count, 3u);
@@ -433,12 +463,13 @@ TEST_P(SurrogateCut, NeverSplitsAPair) {
               0);
     ASSERT_EQ(stored().trusted_sources.size(), 1u);
     const std::u16string full = std::u16string(GetParam().leading, u'a') + u"\U0001F600" + u"tail";
-    EXPECT_EQ(name_of(stored().trusted_sources.front().display_name), full.substr(0, GetParam().kept));
+    EXPECT_EQ(name_of(stored().trusted_sources.front().display_name),
+              full.substr(0, GetParam().kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SurrogateCut,
-                         ::testing::Values(cut_case{259, 259}, cut_case{258, 260}, cut_case{257, 260},
-                                           cut_case{250, 260}));
+                         ::testing::Values(cut_case{259, 259}, cut_case{258, 260},
+                                           cut_case{257, 260}, cut_case{250, 260}));
 
 struct cut_end_case {
     const char* encoding;  // the document's declared encoding, or none
@@ -447,7 +478,8 @@ struct cut_end_case {
 
 void PrintTo(const cut_end_case& c, std::ostream* os) {
     *os << (*c.encoding != '\0' ? c.encoding : "UTF-8") << ", ends in";
-    for (const char* byte = c.tail; *byte != '\0'; ++byte) *os << ' ' << std::hex << (static_cast<int>(*byte) & 0xFF);
+    for (const char* byte = c.tail; *byte != '\0'; ++byte)
+        *os << ' ' << std::hex << (static_cast<int>(*byte) & 0xFF);
 }
 
 class CutEnd : public SectionReader, public ::testing::WithParamInterface<cut_end_case> {};
@@ -458,37 +490,50 @@ class CutEnd : public SectionReader, public ::testing::WithParamInterface<cut_en
 TEST_P(CutEnd, StoresOneReplacementCharacterAtTheEnd) {
     const std::string tail = GetParam().tail;
     const std::string declaration =
-        *GetParam().encoding != '\0' ? std::string("<?xml version=\"1.0\" encoding=\"") + GetParam().encoding + "\"?>" : "";
+        *GetParam().encoding != '\0'
+            ? std::string("<?xml version=\"1.0\" encoding=\"") + GetParam().encoding + "\"?>"
+            : "";
     const auto document = write_file(
-        "cut.xml", declaration + "<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>"
-                   "<submit_by_extensions><custom_extensions>exe,d" + tail + "</custom_extensions></submit_by_extensions>"
-                   "<exceptions><trusted_sources>" + trusted_entry("t", "Vendor " + tail, "CN " + tail) +
-                   "</trusted_sources><folders><folder>C:\\Data" + tail + "</folder></folders>"
-                   "<files><file>C:\\f" + tail + "</file></files></exceptions></cloudscan></orvane_configuration>");
+        "cut.xml", declaration +
+                       "<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>"
+                       "<submit_by_extensions><custom_extensions>exe,d" +
+                       tail +
+                       "</custom_extensions></submit_by_extensions>"
+                       "<exceptions><trusted_sources>" +
+                       trusted_entry("t", "Vendor " + tail, "CN " + tail) +
+                       "</trusted_sources><folders><folder>C:\\Data" + tail +
+                       "</folder></folders>"
+                       "<files><file>C:\\f" +
+                       tail + "</file></files></exceptions></cloudscan></orvane_configuration>");
     for (const bool nul_left_out : {false, true}) {
         SCOPED_TRACE(nul_left_out ? "the NUL left out" : "as the system converts");
         korvel_double::current().stored.clear();
-        platform::set_fault_hook(nul_left_out ? [](platform::fault_point point) {
-            return point == platform::fault_point::conversion_nul;
-        } : platform::fault_hook{});
+        platform::set_fault_hook(
+            nul_left_out ? [](platform::fault_point
+                                  point) { return point == platform::fault_point::conversion_nul; }
+                         : platform::fault_hook{});
         ASSERT_EQ(import_file(document), 0);
         platform::set_fault_hook(nullptr);
         EXPECT_EQ(stored().custom_extensions, (std::vector<std::u16string>{u"exe", u"d\uFFFD"}));
-        EXPECT_EQ(names_of(stored().trusted_sources), (trusted_list{{u"Vendor \uFFFD", u"CN \uFFFD"}}));
+        EXPECT_EQ(names_of(stored().trusted_sources),
+                  (trusted_list{{u"Vendor \uFFFD", u"CN \uFFFD"}}));
         EXPECT_EQ(stored().folders, std::vector<std::u16string>{u"C:\\Data\uFFFD\\"});
         EXPECT_EQ(stored().files, std::vector<std::u16string>{u"C:\\f\uFFFD"});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CutEnd,
-                         ::testing::Values(cut_end_case{"", "\xF0\x9F"}, cut_end_case{"", "\xF0\x9F\x98"},
+                         ::testing::Values(cut_end_case{"", "\xF0\x9F"},
+                                           cut_end_case{"", "\xF0\x9F\x98"},
                                            cut_end_case{"", "\xE2"}, cut_end_case{"", "\xE2\x82"},
-                                           cut_end_case{"", "\xC3"}, cut_end_case{"ISO-8859-1", "\xE9"},
+                                           cut_end_case{"", "\xC3"},
+                                           cut_end_case{"ISO-8859-1", "\xE9"},
                                            cut_end_case{"ISO-8859-1", "\xF3"}));
 
 // Memory that runs out anywhere while the section is read: each value either arrives whole or
 // stays as loaded, lists are never half replaced, and nothing leaks.
-bool is_part_of(const std::vector<std::u16string>& items, const std::vector<std::u16string>& whole) {
+bool is_part_of(const std::vector<std::u16string>& items,
+                const std::vector<std::u16string>& whole) {
     for (const auto& item : items)
         if (std::find(whole.begin(), whole.end(), item) == whole.end()) return false;
     return true;
@@ -498,7 +543,8 @@ int allocation_to_fail = 0;
 int allocations_seen = 0;
 bool armed = false;
 bool fail_one_allocation(platform::fault_point point) {
-    return armed && point == platform::fault_point::heap_alloc && ++allocations_seen == allocation_to_fail;
+    return armed && point == platform::fault_point::heap_alloc &&
+           ++allocations_seen == allocation_to_fail;
 }
 
 TEST_F(SectionReader, MemoryRunningOutDropsValuesWhole) {
@@ -510,7 +556,8 @@ TEST_F(SectionReader, MemoryRunningOutDropsValuesWhole) {
         trusted_entry("t", "New", "CN New") + trusted_entry("t", "Newer", "CN Newer") +
         "</trusted_sources><folders><folder>C:\\F1</folder><folder>C:\\F2</folder></folders>"
         "<files><file>C:\\f1</file><file>C:\\f2</file></files></exceptions>";
-    const auto document = write_document("<orvane_version>6.0.0</orvane_version><cloudscan>" + section + "</cloudscan>");
+    const auto document = write_document("<orvane_version>6.0.0</orvane_version><cloudscan>" +
+                                         section + "</cloudscan>");
     const auto loaded_fill = korvel_double::current().fill;
     // Allocations are counted from the moment the settings are loaded.
     korvel_double::current().fill = [loaded_fill](cloudscan_settings& record, uint8_t flag) {
@@ -520,7 +567,8 @@ TEST_F(SectionReader, MemoryRunningOutDropsValuesWhole) {
     platform::set_fault_hook(fail_one_allocation);
 
     bool failed_somewhere = true;
-    for (allocation_to_fail = 1; failed_somewhere && allocation_to_fail < 200; ++allocation_to_fail) {
+    for (allocation_to_fail = 1; failed_somewhere && allocation_to_fail < 200;
+         ++allocation_to_fail) {
         SCOPED_TRACE("failing allocation " + std::to_string(allocation_to_fail));
         korvel_double::current().stored.clear();
         allocations_seen = 0;
@@ -534,9 +582,11 @@ TEST_F(SectionReader, MemoryRunningOutDropsValuesWhole) {
         EXPECT_TRUE(record.type == 1 || record.type == 3);
         EXPECT_TRUE(record.action == 1 || record.action == 5);
         EXPECT_TRUE(record.on_error == 0 || record.on_error == 6);
-        EXPECT_TRUE(record.submit_by_extensions_enabled == 1 || record.submit_by_extensions_enabled == 7);
+        EXPECT_TRUE(record.submit_by_extensions_enabled == 1 ||
+                    record.submit_by_extensions_enabled == 7);
         const std::vector<std::u16string> new_extensions{u"exe", u"dll"};
-        EXPECT_TRUE(result.custom_extensions == new_extensions || result.custom_extensions == loaded_extensions());
+        EXPECT_TRUE(result.custom_extensions == new_extensions ||
+                    result.custom_extensions == loaded_extensions());
         const trusted_list new_trusted{{u"New", u"CN New"}, {u"Newer", u"CN Newer"}};
         EXPECT_TRUE(names_of(result.trusted_sources) == new_trusted ||
                     names_of(result.trusted_sources) == loaded_trusted_sources());
@@ -563,15 +613,19 @@ TEST_F(SectionReader, NoRuntimeHeapKeepsTheListsAsLoaded) {
     const auto loaded_fill = korvel_double::current().fill;
     korvel_double::current().fill = [loaded_fill](cloudscan_settings& record, uint8_t flag) {
         loaded_fill(record, flag);
-        platform::set_fault_hook([](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
+        platform::set_fault_hook(
+            [](platform::fault_point point) { return point == platform::fault_point::heap_alloc; });
     };
-    ASSERT_EQ(import_section("<detect_level>21</detect_level><type>cloud</type>"
-                             "<remediation><on_error>block</on_error></remediation>"
-                             "<submit_by_extensions><custom_extensions>exe</custom_extensions></submit_by_extensions>"
-                             "<exceptions><trusted_sources>" +
-                             trusted_entry("t", "New", "CN New") + "</trusted_sources>"
-                             "<folders><folder>C:\\F1</folder></folders><files><file>C:\\f1</file></files>"
-                             "</exceptions>"),
+    ASSERT_EQ(import_section(
+                  "<detect_level>21</detect_level><type>cloud</type>"
+                  "<remediation><on_error>block</on_error></remediation>"
+                  "<submit_by_extensions><custom_extensions>exe</custom_extensions></"
+                  "submit_by_extensions>"
+                  "<exceptions><trusted_sources>" +
+                  trusted_entry("t", "New", "CN New") +
+                  "</trusted_sources>"
+                  "<folders><folder>C:\\F1</folder></folders><files><file>C:\\f1</file></files>"
+                  "</exceptions>"),
               0);
     platform::set_fault_hook(nullptr);
     cloudscan_settings expected = loaded_record();

@@ -42,17 +42,19 @@ int import_as_nobody(const std::filesystem::path& document) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
         return could_not_become_nobody;
     korvel_double::reset();
-    if (ImportFromXml(document.u16string().c_str(), nullptr, nullptr) != -1) return import_succeeded;
+    if (ImportFromXml(document.u16string().c_str(), nullptr, nullptr) != -1)
+        return import_succeeded;
     if (korvel_double::current().calls !=
         std::vector<std::string>{"log_initialize", "log_debug_fmt", "log_deinitialize"})
         return host_library_called;
     if (korvel_double::current().log_lines !=
-        std::vector<std::u16string>{u"Failed to open registry key (software\\Halvex\\Orvane\\OV_CLOUDSCAN)\n"})
+        std::vector<std::u16string>{
+            u"Failed to open registry key (software\\Halvex\\Orvane\\OV_CLOUDSCAN)\n"})
         return wrong_log_line;
     // Reading is still allowed, so only the write access of the import is refused.
     HKEY reader = nullptr;
-    if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read, &reader) !=
-        platform::status::success)
+    if (platform::reg_open_key(platform::local_machine_key(), settings_key, platform::key_read,
+                               &reader) != platform::status::success)
         return read_only_open_refused;
     platform::reg_close_key(reader);
     CRegistry writer;
@@ -70,11 +72,12 @@ TEST_F(RegistryAccess, UnwritableRegistryFailsTheImportAndLeavesEverythingUntouc
         "<orvane_version>6.0.0</orvane_version><cloudscan><enabled>1</enabled>"
         "<detect_level>5</detect_level></cloudscan>");
     namespace fs = std::filesystem;
-    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
     for (const auto& entry : fs::directory_iterator(directory_))
-        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                          fs::perms::others_read);
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
     const std::string registry_before = contents_of(registry_file_);
 
     const pid_t child = ::fork();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "module/entry_points.h"
-#include "settings/korvel.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
+#include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "tests/import/registry_file.h"
@@ -49,7 +49,14 @@ constexpr uint32_t cloudscan_settings::*number_fields[14] = {
     &cloudscan_settings::submit_by_extensions_enabled,
     &cloudscan_settings::use_custom_extensions,
 };
-enum number_index { type = 6, action = 7, on_error = 8, notification_type = 10, submit_enabled = 12, use_custom = 13 };
+enum number_index {
+    type = 6,
+    action = 7,
+    on_error = 8,
+    notification_type = 10,
+    submit_enabled = 12,
+    use_custom = 13
+};
 
 HKEY settings_key_handle() {
     HKEY key = nullptr;
@@ -59,10 +66,12 @@ HKEY settings_key_handle() {
     return key;
 }
 
-// Stores the settings as the product would: the record through the host library, "enabled" beside it.
+// Stores the settings as the product would: the record through the host library, "enabled" beside
+// it.
 void store(const settings& wanted) {
     cloudscan_settings record{};
-    for (std::size_t i = 0; i < std::size(number_fields); ++i) record.*number_fields[i] = wanted.numbers[i];
+    for (std::size_t i = 0; i < std::size(number_fields); ++i)
+        record.*number_fields[i] = wanted.numbers[i];
     record.custom_extensions = make_multi_string_block(wanted.custom_extensions).release();
     record.files = make_multi_string_block(wanted.files).release();
     record.folders = make_multi_string_block(wanted.folders).release();
@@ -70,7 +79,8 @@ void store(const settings& wanted) {
     record.trusted_sources = record_blocks::make_trusted_sources(wanted.trusted_sources);
     const HKEY key = settings_key_handle();
     EXPECT_EQ(cfg_set_cloudscan_settings_to_key(key, &record), 0);
-    EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &wanted.enabled, sizeof wanted.enabled),
+    EXPECT_EQ(platform::reg_set_value(key, u"enabled", platform::reg_dword, &wanted.enabled,
+                                      sizeof wanted.enabled),
               platform::status::success);
     platform::reg_close_key(key);
     cfg_free_cloudscan_settings(&record);
@@ -83,7 +93,8 @@ settings filled(uint8_t flag) {
     cfg_get_cloudscan_settings(&owner.get(), flag);
     settings found;
     found.enabled = record.enabled;
-    for (std::size_t i = 0; i < std::size(number_fields); ++i) found.numbers[i] = record.*number_fields[i];
+    for (std::size_t i = 0; i < std::size(number_fields); ++i)
+        found.numbers[i] = record.*number_fields[i];
     found.custom_extensions = multi_string_items(record.custom_extensions);
     found.files = multi_string_items(record.files);
     found.folders = multi_string_items(record.folders);
@@ -157,10 +168,11 @@ TEST_F(RoundTrip, ExportedSettingsComeBack) {
     ASSERT_EQ(ImportFromXml(document_.u16string().c_str(), nullptr, nullptr), 0);
 
     settings expected = exported;
-    expected.numbers[notification_type] = before.numbers[notification_type];  // never exported
-    expected.custom_extensions = {u"exe", u"d\u00E4t", u"a", u"b"};           // "," splits
+    expected.numbers[notification_type] = before.numbers[notification_type];   // never exported
+    expected.custom_extensions = {u"exe", u"d\u00E4t", u"a", u"b"};            // "," splits
     expected.files = {u"C:\\a b.txt", u"C:\\z.txt", u"\\\\server\\share\\f"};  // ordinal order
-    expected.folders = {u"C:\\Alpha\\", u"C:\\Zeta\\", u"C:\\alpha"};  // ordinal order, each as it was
+    expected.folders = {u"C:\\Alpha\\", u"C:\\Zeta\\",
+                        u"C:\\alpha"};  // ordinal order, each as it was
     const settings imported = current();
     EXPECT_EQ(imported.enabled, expected.enabled);
     for (std::size_t i = 0; i < std::size(expected.numbers); ++i)
@@ -220,12 +232,17 @@ TEST_F(RoundTrip, ATextEndingInACutSequenceEndsInOneReplacementCharacter) {
         SCOPED_TRACE(row.declaration + ::testing::PrintToString(std::string(row.tail)));
         const std::string tail = row.tail;
         std::ofstream(document_, std::ios::binary)
-            << row.declaration << "<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>"
-            << "<submit_by_extensions><custom_extensions>exe,d" << tail << "</custom_extensions></submit_by_extensions>"
-            << "<exceptions><trusted_sources><trusted_source><display_name>Vendor " << tail << "</display_name>"
-            << "<signing_cert><common_name>CN " << tail << "</common_name></signing_cert></trusted_source>"
+            << row.declaration
+            << "<orvane_configuration><orvane_version>6.0.0</orvane_version><cloudscan>"
+            << "<submit_by_extensions><custom_extensions>exe,d" << tail
+            << "</custom_extensions></submit_by_extensions>"
+            << "<exceptions><trusted_sources><trusted_source><display_name>Vendor " << tail
+            << "</display_name>"
+            << "<signing_cert><common_name>CN " << tail
+            << "</common_name></signing_cert></trusted_source>"
             << "</trusted_sources><folders><folder>C:\\Data" << tail << "</folder></folders>"
-            << "<files><file>C:\\f" << tail << "</file></files></exceptions></cloudscan></orvane_configuration>";
+            << "<files><file>C:\\f" << tail
+            << "</file></files></exceptions></cloudscan></orvane_configuration>";
         ASSERT_EQ(ImportFromXml(document_.u16string().c_str(), nullptr, nullptr), 0);
         const settings imported = current();
         EXPECT_EQ(imported.custom_extensions, (std::vector<std::u16string>{u"exe", u"d\uFFFD"}));
@@ -235,9 +252,12 @@ TEST_F(RoundTrip, ATextEndingInACutSequenceEndsInOneReplacementCharacter) {
 
         ASSERT_EQ(ExportToXml(document_.u16string().c_str(), nullptr, nullptr), 0);
         const std::string exported = contents_of(document_);
-        for (const char* text : {">exe,d\xEF\xBF\xBD<", "[Vendor \xEF\xBF\xBD]]>", "[CN \xEF\xBF\xBD]]>",
-                                 "[C:\\Data\xEF\xBF\xBD\\]]>", "[C:\\f\xEF\xBF\xBD]]>"})
-            EXPECT_NE(exported.find(text), std::string::npos) << ::testing::PrintToString(std::string(text)) << " in\n" << exported;
+        for (const char* text :
+             {">exe,d\xEF\xBF\xBD<", "[Vendor \xEF\xBF\xBD]]>", "[CN \xEF\xBF\xBD]]>",
+              "[C:\\Data\xEF\xBF\xBD\\]]>", "[C:\\f\xEF\xBF\xBD]]>"})
+            EXPECT_NE(exported.find(text), std::string::npos)
+                << ::testing::PrintToString(std::string(text)) << " in\n"
+                << exported;
     }
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/korvel.h"
-#include "settings/name_field.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
+#include "settings/korvel.h"
+#include "settings/name_field.h"
 #include "tests/support/record_blocks.h"
 #include "tests/support/scratch_directory.h"
 
@@ -38,7 +38,8 @@ void start_from_an_empty_registry(const std::filesystem::path& file) {
 
 using strings = std::vector<std::u16string>;
 
-trusted_source_entry* make_sources(const std::vector<std::pair<std::u16string, std::u16string>>& sources) {
+trusted_source_entry* make_sources(
+    const std::vector<std::pair<std::u16string, std::u16string>>& sources) {
     return record_blocks::make_trusted_sources(sources);
 }
 
@@ -95,17 +96,22 @@ protected:
 
     HKEY settings_key() {
         if (key == nullptr) {
-            EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_path, read_write, &key), 0);
+            EXPECT_EQ(platform::reg_create_key(platform::local_machine_key(), settings_path,
+                                               read_write, &key),
+                      0);
         }
         return key;
     }
     void store_dword(const char16_t* name, uint32_t value) {
-        ASSERT_EQ(platform::reg_set_value(settings_key(), name, platform::reg_dword, &value, sizeof value), 0);
+        ASSERT_EQ(platform::reg_set_value(settings_key(), name, platform::reg_dword, &value,
+                                          sizeof value),
+                  0);
     }
     void store_units(const char16_t* name, const std::u16string& units) {
-        ASSERT_EQ(platform::reg_set_value(settings_key(), name, platform::reg_multi_sz, units.data(),
-                                          static_cast<uint32_t>(units.size() * sizeof(char16_t))),
-                  0);
+        ASSERT_EQ(
+            platform::reg_set_value(settings_key(), name, platform::reg_multi_sz, units.data(),
+                                    static_cast<uint32_t>(units.size() * sizeof(char16_t))),
+            0);
     }
     int32_t query(const char16_t* name, std::vector<uint8_t>& data, uint32_t& type) {
         uint32_t size = 0;
@@ -132,7 +138,8 @@ TEST_F(Korvel, FlagOneFillsTheProductDefaultsWhateverIsStored) {
     for (std::size_t i = 0; i < std::size(defaults); ++i)
         EXPECT_EQ(record.*number_fields[i].member, defaults[i]) << number_fields[i].name;
     EXPECT_EQ(record.enabled, 1u);
-    EXPECT_EQ(record_blocks::read_multi_string(record.custom_extensions), (strings{u"exe", u"dll", u"js", u"vbs", u"ps1"}));
+    EXPECT_EQ(record_blocks::read_multi_string(record.custom_extensions),
+              (strings{u"exe", u"dll", u"js", u"vbs", u"ps1"}));
     ASSERT_NE(record.files, nullptr);
     ASSERT_NE(record.folders, nullptr);
     EXPECT_EQ(record.files[0], u'\0');
@@ -165,7 +172,8 @@ TEST_F(Korvel, EveryFieldListAndTrustedSourceSurvivesSetThenGet) {
     paint_reserved(record);
     ASSERT_EQ(cfg_get_cloudscan_settings(&record, 1), 0);
     ASSERT_EQ(cfg_get_cloudscan_settings(&record, 0), 0);
-    for (const auto& field : number_fields) EXPECT_EQ(record.*field.member, stored.*field.member) << field.name;
+    for (const auto& field : number_fields)
+        EXPECT_EQ(record.*field.member, stored.*field.member) << field.name;
     EXPECT_EQ(record.enabled, 1u) << "no \"enabled\" is stored, so the default stays";
     EXPECT_EQ(record_blocks::read_multi_string(record.custom_extensions), extensions);
     EXPECT_EQ(record_blocks::read_multi_string(record.files), files);
@@ -221,16 +229,18 @@ struct settings_view {
     strings custom_extensions, files, folders;
     std::vector<std::pair<std::u16string, std::u16string>> trusted_sources;
     bool operator==(const settings_view& other) const {
-        return enabled == other.enabled && numbers == other.numbers && custom_extensions == other.custom_extensions &&
-               files == other.files && folders == other.folders && trusted_sources == other.trusted_sources;
+        return enabled == other.enabled && numbers == other.numbers &&
+               custom_extensions == other.custom_extensions && files == other.files &&
+               folders == other.folders && trusted_sources == other.trusted_sources;
     }
 };
 
 void PrintTo(const settings_view& view, std::ostream* os) {
     *os << "enabled " << view.enabled << ", numbers";
     for (const uint32_t number : view.numbers) *os << " " << number;
-    *os << ", " << view.custom_extensions.size() << " extensions, " << view.files.size() << " files, "
-        << view.folders.size() << " folders, " << view.trusted_sources.size() << " trusted sources";
+    *os << ", " << view.custom_extensions.size() << " extensions, " << view.files.size()
+        << " files, " << view.folders.size() << " folders, " << view.trusted_sources.size()
+        << " trusted sources";
 }
 
 settings_view view_of(const cloudscan_settings& record) {
@@ -316,12 +326,17 @@ TEST_F(Korvel, FillsReplaceEveryBlockOfTheRecord) {
 TEST_F(Korvel, UnusableValuesReadAsTheirDefaults) {
     const settings_view defaults = product_defaults();
     const uint8_t three[] = {1, 2, 3};
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"detect_level", platform::reg_dword, three, 3), 0);
+    ASSERT_EQ(
+        platform::reg_set_value(settings_key(), u"detect_level", platform::reg_dword, three, 3), 0);
     const uint32_t number = 7;
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"type", platform::reg_binary, &number, 4), 0);
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"files", platform::reg_dword, &number, 4), 0);
+    ASSERT_EQ(platform::reg_set_value(settings_key(), u"type", platform::reg_binary, &number, 4),
+              0);
+    ASSERT_EQ(platform::reg_set_value(settings_key(), u"files", platform::reg_dword, &number, 4),
+              0);
     const char16_t unterminated[] = {u'a', u'b'};
-    ASSERT_EQ(platform::reg_set_value(settings_key(), u"folders", platform::reg_multi_sz, unterminated, 4), 0);
+    ASSERT_EQ(platform::reg_set_value(settings_key(), u"folders", platform::reg_multi_sz,
+                                      unterminated, 4),
+              0);
     record.detect_level = 77;
     EXPECT_NE(cfg_get_cloudscan_settings(&record, 0), 0);
     settings_view expected = defaults;
@@ -334,7 +349,9 @@ TEST_F(Korvel, BadArgumentsAndFailedWritesAreReportedNotFatal) {
     EXPECT_NE(cfg_set_cloudscan_settings_to_key(nullptr, &stored), 0);
     EXPECT_NE(cfg_set_cloudscan_settings_to_key(settings_key(), nullptr), 0);
     HKEY reader = nullptr;
-    ASSERT_EQ(platform::reg_open_key(platform::local_machine_key(), settings_path, platform::key_read, &reader), 0);
+    ASSERT_EQ(platform::reg_open_key(platform::local_machine_key(), settings_path,
+                                     platform::key_read, &reader),
+              0);
     EXPECT_NE(cfg_set_cloudscan_settings_to_key(reader, &stored), 0);
     platform::reg_close_key(reader);
     EXPECT_NE(cfg_set_cloudscan_settings_to_key(reader, &stored), 0);  // closed
@@ -347,7 +364,8 @@ TEST_F(Korvel, BadArgumentsAndFailedWritesAreReportedNotFatal) {
 
 TEST_F(Korvel, FreeReleasesEveryPointerFieldAndNullsIt) {
     paint_reserved(record);
-    record.custom_extensions = record_blocks::make_multi_string({u"exe"});  // blocks the module put there
+    record.custom_extensions =
+        record_blocks::make_multi_string({u"exe"});  // blocks the module put there
     record.files = record_blocks::make_multi_string({});
     record.folders = record_blocks::make_multi_string({u"C:\\"});
     record.trusted_sources = make_sources({{u"a", u"b"}});
@@ -371,16 +389,32 @@ TEST(KorvelLog, WritesOneLinePerCallWithTheIdentifier) {
         const char* expected;
     };
     const row rows[] = {
-        {"fixed text", [](void* h) { log_debug(h, u"Cannot load file\n"); }, "OV_CONFIGD: Cannot load file\n"},
-        {"wide path", [](void* h) { log_debug_fmt(h, u"Failed to parse config file (%s)\n", u"C:\\caf\u00e9\\\U0001F600.xml"); },
+        {"fixed text", [](void* h) { log_debug(h, u"Cannot load file\n"); },
+         "OV_CONFIGD: Cannot load file\n"},
+        {"wide path",
+         [](void* h) {
+             log_debug_fmt(h, u"Failed to parse config file (%s)\n",
+                           u"C:\\caf\u00e9\\\U0001F600.xml");
+         },
          "OV_CONFIGD: Failed to parse config file (C:\\caf\xc3\xa9\\\xf0\x9f\x98\x80.xml)\n"},
         {"percent and numbers", [](void* h) { log_debug_fmt(h, u"100%% %d %u %x\n", -5, 7u); },
          "OV_CONFIGD: 100% -5 7 %x\n"},
-        {"null string", [](void* h) { log_debug_fmt(h, u"(%s)\n", static_cast<const char16_t*>(nullptr)); },
+        {"null string",
+         [](void* h) { log_debug_fmt(h, u"(%s)\n", static_cast<const char16_t*>(nullptr)); },
          "OV_CONFIGD: ((null))\n"},
         {"no line end", [](void* h) { log_debug(h, u"unfinished"); }, "OV_CONFIGD: unfinished\n"},
-        {"null handle", [](void*) { log_debug(nullptr, u"x\n"); log_debug_fmt(nullptr, u"%s\n", u"y"); }, ""},
-        {"null message", [](void* h) { log_debug(h, nullptr); log_debug_fmt(h, nullptr); }, ""},
+        {"null handle",
+         [](void*) {
+             log_debug(nullptr, u"x\n");
+             log_debug_fmt(nullptr, u"%s\n", u"y");
+         },
+         ""},
+        {"null message",
+         [](void* h) {
+             log_debug(h, nullptr);
+             log_debug_fmt(h, nullptr);
+         },
+         ""},
     };
     for (const auto& entry : rows) {
         SCOPED_TRACE(entry.what);

@@ -15,10 +15,11 @@ using platform::code_page;
 
 std::string to_utf8(const std::u16string& text, bool* inexact = nullptr) {
     const int units = static_cast<int>(text.size());
-    const int needed = platform::wide_to_multibyte(code_page::utf8, text.data(), units, nullptr, 0, nullptr);
+    const int needed =
+        platform::wide_to_multibyte(code_page::utf8, text.data(), units, nullptr, 0, nullptr);
     std::string out(static_cast<size_t>(needed), '\0');
-    const int written =
-        platform::wide_to_multibyte(code_page::utf8, text.data(), units, out.data(), needed, nullptr);
+    const int written = platform::wide_to_multibyte(code_page::utf8, text.data(), units, out.data(),
+                                                    needed, nullptr);
     EXPECT_EQ(written, needed);
     if (inexact != nullptr) {
         platform::wide_to_multibyte(code_page::ansi, text.data(), units, nullptr, 0, inexact);
@@ -30,7 +31,8 @@ std::u16string to_wide(const std::string& bytes) {
     const int size = static_cast<int>(bytes.size());
     const int needed = platform::multibyte_to_wide(code_page::utf8, bytes.data(), size, nullptr, 0);
     std::u16string out(static_cast<size_t>(needed), u'\0');
-    EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, bytes.data(), size, out.data(), needed), needed);
+    EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, bytes.data(), size, out.data(), needed),
+              needed);
     return out;
 }
 
@@ -58,14 +60,14 @@ TEST(Codepage, Utf8ToWideReplacesInvalidSequences) {
         {"plain", u"plain"},
         {"\xc3\xa9\xe4\xb8\xad", u"\u00e9\u4e2d"},
         {"\xf0\x9f\x98\x80", u"\U0001F600"},
-        {"a\xffz", u"a\uFFFDz"},          // a byte that never starts a sequence
-        {"a\xc3", u"a\uFFFD"},            // truncated at the end
+        {"a\xffz", u"a\uFFFDz"},  // a byte that never starts a sequence
+        {"a\xc3", u"a\uFFFD"},    // truncated at the end
         {"Vendor \xf0\x9f", u"Vendor \uFFFD"},
         {"C:\\Data\xe2", u"C:\\Data\uFFFD"},
         {"a\xe2\x82", u"a\uFFFD"},
-        {"Caf\xe9", u"Caf\uFFFD"},         // Latin-1 taken for UTF-8
+        {"Caf\xe9", u"Caf\uFFFD"},  // Latin-1 taken for UTF-8
         {"a\xf0\x9fzz", u"a\uFFFDzz"},
-        {"\xc0\xaf", u"\uFFFD\uFFFD"},    // overlong form
+        {"\xc0\xaf", u"\uFFFD\uFFFD"},  // overlong form
     };
     for (const auto& row : rows) EXPECT_EQ(to_wide(row.utf8), row.wide) << row.utf8;
 }
@@ -99,7 +101,8 @@ TEST(Codepage, Utf8ToWideReplacesEachMaximalSubpart) {
 TEST(Codepage, CountsTheTerminatorWhenLengthIsMinusOne) {
     char buffer[8];
     EXPECT_EQ(platform::wide_to_multibyte(code_page::utf8, u"ab", -1, nullptr, 0, nullptr), 3);
-    EXPECT_EQ(platform::wide_to_multibyte(code_page::utf8, u"ab", -1, buffer, sizeof buffer, nullptr), 3);
+    EXPECT_EQ(
+        platform::wide_to_multibyte(code_page::utf8, u"ab", -1, buffer, sizeof buffer, nullptr), 3);
     EXPECT_STREQ(buffer, "ab");
     char16_t wide[8];
     EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, "ab", -1, wide, 8), 3);
@@ -108,7 +111,9 @@ TEST(Codepage, CountsTheTerminatorWhenLengthIsMinusOne) {
 
 TEST(Codepage, TooSmallADestinationFails) {
     char buffer[2];
-    EXPECT_EQ(platform::wide_to_multibyte(code_page::utf8, u"abc", -1, buffer, sizeof buffer, nullptr), 0);
+    EXPECT_EQ(
+        platform::wide_to_multibyte(code_page::utf8, u"abc", -1, buffer, sizeof buffer, nullptr),
+        0);
     char16_t wide[2];
     EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, "abc", -1, wide, 2), 0);
 }
@@ -116,7 +121,9 @@ TEST(Codepage, TooSmallADestinationFails) {
 TEST(Codepage, AnsiReportsWhatItCannotRepresent) {
     bool inexact = true;
     char buffer[16];
-    EXPECT_GT(platform::wide_to_multibyte(code_page::ansi, u"C:\\data.xml", -1, buffer, sizeof buffer, &inexact), 0);
+    EXPECT_GT(platform::wide_to_multibyte(code_page::ansi, u"C:\\data.xml", -1, buffer,
+                                          sizeof buffer, &inexact),
+              0);
     EXPECT_FALSE(inexact);
     platform::wide_to_multibyte(code_page::ansi, u"C:\\\xD800.xml", -1, nullptr, 0, &inexact);
     EXPECT_TRUE(inexact);
@@ -136,26 +143,30 @@ TEST(Codepage, CopiesEndWhereTheirTextEnds) {
         {u"C:\\Data\u00e9\U0001F600", "C:\\Data\xc3\xa9\xf0\x9f\x98\x80"},
     };
     for (const bool nul_left_out : {false, true}) {
-        platform::set_fault_hook(nul_left_out ? [](platform::fault_point point) {
-            return point == platform::fault_point::conversion_nul;
-        } : platform::fault_hook{});
+        platform::set_fault_hook(
+            nul_left_out ? [](platform::fault_point
+                                  point) { return point == platform::fault_point::conversion_nul; }
+                         : platform::fault_hook{});
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.bytes) + (nul_left_out ? ", the NUL left out" : ""));
             std::size_t length = 99;
-            const platform::heap_block<char> copy = platform::multibyte_copy(code_page::utf8, row.text, length, nullptr);
+            const platform::heap_block<char> copy =
+                platform::multibyte_copy(code_page::utf8, row.text, length, nullptr);
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(std::string(copy.get()), row.bytes);
             EXPECT_EQ(length, std::strlen(row.bytes));
             // ASCII is the same in every ANSI code page.
             const std::string_view bytes(row.bytes);
-            if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; })) continue;
+            if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }))
+                continue;
             platform::heap_block<char> path;
             ASSERT_TRUE(platform::ansi_path(row.text, 0, path));
             EXPECT_EQ(std::string(path.get()), row.bytes);
         }
         // What the rows run against: with the fault, the system's own NUL is missing.
         char16_t wide[4] = {u'x', u'x', u'x', u'x'};
-        EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, "ab", -1, wide, 4), nul_left_out ? 2 : 3);
+        EXPECT_EQ(platform::multibyte_to_wide(code_page::utf8, "ab", -1, wide, 4),
+                  nul_left_out ? 2 : 3);
         EXPECT_EQ(wide[2], nul_left_out ? u'x' : u'\0');
     }
     platform::set_fault_hook(nullptr);

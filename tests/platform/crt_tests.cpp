@@ -44,7 +44,8 @@ TEST(Crt, Wcstoul) {
         {u"\uFF1A", 10, 0, 0},         // the unit after fullwidth nine does not
         // Unicode white space is skipped as the ASCII kind is: every unit of the set once, then
         // no-break, ideographic and em space alone, and a mixed run.
-        {u"\u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F"
+        {u"\u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A"
+         u"\u2028\u2029\u202F"
          u"\u205F\u30007",
          10, 7, 20},
         {u"\u00A07", 10, 7, 2},

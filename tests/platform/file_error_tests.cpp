@@ -72,7 +72,8 @@ TEST(FileErrors, ARefusedReplacementIsToldBeforehand) {
         reason why;
     } rows[] = {
         {"writable", [](const fs::path&) {}, reason::none},
-        {"read-only", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }, reason::read_only},
+        {"read-only", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); },
+         reason::read_only},
         {"gone", [](const fs::path& file) { fs::remove(file); }, reason::not_the_file_read},
         {"another file in its place",
          [](const fs::path& file) {

@@ -79,7 +79,8 @@ TEST_F(RegistryValues, ComeBackFromTheFileByteForByteInTheirReadableForm) {
         {u"", 4, dword(0xffffffff), "\"\"=dword:ffffffff"},
     };
     key_guard key{create_key(u"software\\caf\u00e9\\\"quoted\"")};
-    for (const auto& entry : rows) ASSERT_EQ(set_value(key.key, entry.name, entry.type, entry.data), 0);
+    for (const auto& entry : rows)
+        ASSERT_EQ(set_value(key.key, entry.name, entry.type, entry.data), 0);
 
     const std::string text = read_text(file);
     EXPECT_NE(text.find("\n[HKEY_LOCAL_MACHINE\\software\\\"caf\\u00e9\"\\\"\\\"quoted\\\"\"]\n"),
@@ -106,7 +107,9 @@ TEST_F(RegistryValues, AHandEditedFileIsRead) {
                "# a comment\r\n"
                "\"a\"=dword:7\r\n");
     key_guard key;
-    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex", 0, platform::key_read, &key.key), 0);
+    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex", 0,
+                            platform::key_read, &key.key),
+              0);
     EXPECT_EQ(query(key.key, u"a"), dword(7));  // a later line of the same value wins
     EXPECT_EQ(query(key.key, u"b"), units(u"x\0y\0\0"));
     EXPECT_EQ(query(key.key, u"c"), (bytes{0x0a, 0x0b}));
@@ -123,14 +126,20 @@ TEST_F(RegistryValues, KeyAndValueNamesIgnoreAsciiCaseAndKeepTheirFirstSpelling)
     ASSERT_EQ(set_value(again.key, u"ENABLED", 4, dword(2)), 0);
 
     key_guard reader;
-    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex", 0, platform::key_read, &reader.key), 0);
+    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex", 0,
+                            platform::key_read, &reader.key),
+              0);
     EXPECT_EQ(query(reader.key, u"enabled"), dword(2));
     // Only ASCII letters fold.
     key_guard other;
-    EXPECT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex\\\u00c9", 0, platform::key_read, &other.key), 2);
+    EXPECT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\halvex\\\u00c9", 0,
+                            platform::key_read, &other.key),
+              2);
 
     const std::string text = read_text(file);
-    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Halvex]\n\"Enabled\"=dword:00000002\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Halvex]\n\"Enabled\"=dword:00000002\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("ENABLED"), std::string::npos) << text;
     EXPECT_EQ(text.find("hALVEX"), std::string::npos) << text;
 }
@@ -188,7 +197,9 @@ using RegistryKeys = RegistryFile;
 TEST_F(RegistryKeys, HandlesCarryTheirAccessAndDieWhenClosed) {
     HKEY local_machine = platform::local_machine_key();
     HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(local_machine, u"a\\b\\c", 0, nullptr, 0, platform::key_write, nullptr, &created, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExW(local_machine, u"a\\b\\c", 0, nullptr, 0, platform::key_write,
+                              nullptr, &created, nullptr),
+              0);
     // The missing levels were created on the way.
     for (const char16_t* level : {u"a", u"a\\b", u"A\\B\\C", u"a\\\\b\\c\\"}) {
         key_guard opened;
@@ -208,7 +219,9 @@ TEST_F(RegistryKeys, HandlesCarryTheirAccessAndDieWhenClosed) {
     EXPECT_EQ(RegOpenKeyExW(local_machine, u"a\\nope", 0, platform::key_read, &missing), 2);
     EXPECT_EQ(missing, nullptr);
     EXPECT_EQ(RegOpenKeyExW(local_machine, u"a", 0, platform::key_read, nullptr), 87);
-    EXPECT_EQ(RegCreateKeyExW(local_machine, nullptr, 0, nullptr, 0, platform::key_write, nullptr, &missing, nullptr), 87);
+    EXPECT_EQ(RegCreateKeyExW(local_machine, nullptr, 0, nullptr, 0, platform::key_write, nullptr,
+                              &missing, nullptr),
+              87);
     EXPECT_EQ(set_value(created, u"x", 4, {}), 0);
     EXPECT_EQ(RegSetValueExW(created, u"x", 0, 4, nullptr, 4), 87);
 
@@ -220,8 +233,10 @@ TEST_F(RegistryKeys, HandlesCarryTheirAccessAndDieWhenClosed) {
     key_guard still;
     EXPECT_EQ(RegOpenKeyExW(local_machine, u"a", 0, platform::key_read, &still.key), 0);
     // Another predefined key, or any made-up value, is no handle.
-    EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000001))),
-                            u"a", 0, platform::key_read, &missing), 6);
+    EXPECT_EQ(RegOpenKeyExW(
+                  reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000001))),
+                  u"a", 0, platform::key_read, &missing),
+              6);
 }
 
 TEST_F(RegistryKeys, AKeyRemovedFromTheFileIsGoneForItsHandle) {
@@ -246,7 +261,8 @@ TEST(RegistryPath, FollowsTheEnvironmentAtEveryCall) {
     const row rows[] = {
         {"chosen", chosen.c_str(), state.c_str(), chosen},
         {"state home", nullptr, state.c_str(), state / "cloudscan-config" / "registry.txt"},
-        {"relative state home ignored", nullptr, "relative", home / ".local/state/cloudscan-config/registry.txt"},
+        {"relative state home ignored", nullptr, "relative",
+         home / ".local/state/cloudscan-config/registry.txt"},
         {"home", nullptr, nullptr, home / ".local/state/cloudscan-config/registry.txt"},
     };
     const char* saved_home = std::getenv("HOME");
@@ -255,11 +271,14 @@ TEST(RegistryPath, FollowsTheEnvironmentAtEveryCall) {
     uint32_t serial = 0;
     for (const auto& entry : rows) {
         SCOPED_TRACE(entry.what);
-        entry.registry ? ::setenv("CLOUDSCAN_REGISTRY", entry.registry, 1) : ::unsetenv("CLOUDSCAN_REGISTRY");
-        entry.state_home ? ::setenv("XDG_STATE_HOME", entry.state_home, 1) : ::unsetenv("XDG_STATE_HOME");
+        entry.registry ? ::setenv("CLOUDSCAN_REGISTRY", entry.registry, 1)
+                       : ::unsetenv("CLOUDSCAN_REGISTRY");
+        entry.state_home ? ::setenv("XDG_STATE_HOME", entry.state_home, 1)
+                         : ::unsetenv("XDG_STATE_HOME");
         key_guard key{create_key(u"k")};
         ASSERT_EQ(set_value(key.key, u"v", 4, dword(++serial)), 0);
-        EXPECT_NE(read_text(entry.expected).find("\"v\"=dword:0000000" + std::to_string(serial)), std::string::npos);
+        EXPECT_NE(read_text(entry.expected).find("\"v\"=dword:0000000" + std::to_string(serial)),
+                  std::string::npos);
     }
     ::unsetenv("CLOUDSCAN_REGISTRY");
     ::unsetenv("XDG_STATE_HOME");

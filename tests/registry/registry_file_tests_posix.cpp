@@ -38,7 +38,8 @@ std::pair<int32_t, uint32_t> root_number(const char16_t* name) {
 
 std::vector<std::string> names_in(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -56,14 +57,17 @@ TEST_F(RegistryFileKinds, SomethingOtherThanARegistryFileFailsEveryCall) {
         {"unparsable text", [](const fs::path& at) { write_text(at, "not a registry\n"); }},
         {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
         {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
-        {"a link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a link to an endless device",
+         [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
     };
     for (const auto& entry : rows) {
         SCOPED_TRACE(entry.what);
         fs::remove_all(file);
         entry.make(file);
         key_guard key;
-        EXPECT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software", 0, platform::key_read, &key.key), 1009);
+        EXPECT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software", 0, platform::key_read,
+                                &key.key),
+                  1009);
         EXPECT_EQ(RegCreateKeyExW(platform::local_machine_key(), u"software", 0, nullptr, 0,
                                   platform::key_write, nullptr, &key.key, nullptr),
                   1009);
@@ -90,23 +94,29 @@ TEST_F(RegistryFileKinds, ALinkedRegistryFileIsReplacedThroughTheLink) {
     const row rows[] = {
         {"relative", {{"registry.txt", "real/registry.txt"}}, "real/registry.txt"},
         {"absolute", {{"registry.txt", "@/real/registry.txt"}}, "real/registry.txt"},
-        {"a chain", {{"registry.txt", "second"}, {"second", "real/registry.txt"}}, "real/registry.txt"},
+        {"a chain",
+         {{"registry.txt", "second"}, {"second", "real/registry.txt"}},
+         "real/registry.txt"},
     };
     for (const auto& entry : rows) {
         SCOPED_TRACE(entry.what);
         for (const auto& name : names_in(directory)) fs::remove_all(directory / name);
         fs::create_directory(directory / "real");
         for (const auto& [name, text] : entry.links) {
-            const std::string resolved = text[0] == '@' ? directory.string() + text.substr(1) : text;
+            const std::string resolved =
+                text[0] == '@' ? directory.string() + text.substr(1) : text;
             fs::create_symlink(resolved, directory / name);
         }
         for (const bool existing : {false, true}) {
             ASSERT_EQ(set_root_number(u"x", existing ? 2 : 1), 0);
             EXPECT_EQ(root_number(u"x").second, existing ? 2u : 1u);
-            EXPECT_NE(read_text(directory / entry.target).find("\"x\"=dword:0000000"), std::string::npos);
-            for (const auto& [name, text] : entry.links) EXPECT_TRUE(fs::is_symlink(directory / name)) << name;
+            EXPECT_NE(read_text(directory / entry.target).find("\"x\"=dword:0000000"),
+                      std::string::npos);
+            for (const auto& [name, text] : entry.links)
+                EXPECT_TRUE(fs::is_symlink(directory / name)) << name;
         }
-        EXPECT_EQ(names_in(directory / "real"), (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
+        EXPECT_EQ(names_in(directory / "real"),
+                  (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
     }
 }
 
@@ -193,7 +203,8 @@ TEST_F(RegistryFileAttacks, TheTemporariesOfAPrivateFileAreNeverReadableByOthers
     const outcome watched = finish(watcher);
     ASSERT_EQ(watched.exit_code, 0) << watched.err;
     unsigned seen = 0, opened = 0;
-    ASSERT_EQ(std::sscanf(watched.out.c_str(), "watching\nseen %u opened %u", &seen, &opened), 2) << watched.out;
+    ASSERT_EQ(std::sscanf(watched.out.c_str(), "watching\nseen %u opened %u", &seen, &opened), 2)
+        << watched.out;
     EXPECT_GT(seen, 0u) << "the watcher saw no temporary at all";
     EXPECT_EQ(opened, 0u);
 }
@@ -213,8 +224,8 @@ TEST_F(RegistryFileAttacks, NamesMadeReadyByAnotherUserLoseNoValue) {
         const pid_t next = ::getpid();
         for (int i = 0; i < 400; ++i) {
             // The old predictable names of the next processes, and names of the current form.
-            const std::string old_name = file.string() + ".tmp." + std::to_string(next + i / 2) + "." +
-                                         std::to_string(i % 2);
+            const std::string old_name = file.string() + ".tmp." + std::to_string(next + i / 2) +
+                                         "." + std::to_string(i % 2);
             char random_name[17];
             std::snprintf(random_name, sizeof random_name, "%016x", i * 2654435761u);
             const std::string new_name = file.string() + ".tmp." + random_name;
@@ -235,7 +246,8 @@ TEST_F(RegistryFileAttacks, NamesMadeReadyByAnotherUserLoseNoValue) {
     const outcome many = run({"set-many", "software\\a", "v", "20"});
     EXPECT_EQ(many.exit_code, 0) << many.out;
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(run({"get", "software\\a", "v" + std::to_string(i)}).out, std::to_string(i) + "\n");
+        EXPECT_EQ(run({"get", "software\\a", "v" + std::to_string(i)}).out,
+                  std::to_string(i) + "\n");
     EXPECT_EQ(read_text(directory / "bait"), "");
 }
 

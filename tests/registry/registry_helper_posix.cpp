@@ -48,7 +48,8 @@ int32_t create(const char* path, uint32_t access, HKEY& key) {
 // An unprivileged watcher's attempt to read the registry's temporaries while they exist.
 int watch(const char* directory, const std::string& stop) {
     const int events = ::inotify_init1(IN_CLOEXEC);
-    if (events < 0 || ::inotify_add_watch(events, directory, IN_CREATE | IN_MOVED_TO) < 0) return 253;
+    if (events < 0 || ::inotify_add_watch(events, directory, IN_CREATE | IN_MOVED_TO) < 0)
+        return 253;
     std::printf("watching\n");
     std::fflush(stdout);
     unsigned seen = 0, opened = 0;
@@ -66,7 +67,8 @@ int watch(const char* directory, const std::string& stop) {
             }
             if (name.find(".tmp.") == std::string::npos) continue;
             ++seen;
-            const int fd = ::open((std::string(directory) + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW);
+            const int fd =
+                ::open((std::string(directory) + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW);
             if (fd >= 0) {
                 ++opened;
                 ::close(fd);

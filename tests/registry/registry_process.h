@@ -28,7 +28,8 @@ class Processes : public RegistryFile {
 protected:
     // Starts the helper (optionally through another command such as setpriv) with stdout and
     // stderr going to files of its own; `finish` waits for it.
-    pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
+    pid_t start(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& prefix = {}) {
         std::vector<std::string> command = prefix;
         command.push_back(helper);
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -39,8 +40,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string out = output(serial, "out"), err = output(serial, "err");
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = -1;
         const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -52,20 +55,21 @@ protected:
     outcome finish(pid_t pid) {
         outcome result;
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            result.exit_code = WEXITSTATUS(status);
         result.out = read_text(output(serials[pid], "out"));
         result.err = read_text(output(serials[pid], "err"));
         return result;
     }
 
-    outcome run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) {
+    outcome run(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& prefix = {}) {
         return finish(start(arguments, prefix));
     }
 
     std::string output(int serial, const char* stream) const {
         return (outputs / (std::to_string(serial) + '.' + stream)).string();
     }
-
 
     // For a test that runs the helper as the user nobody: the registry file moves into a
     // directory nobody may enter but not write, and the helper runs from a copy there with its

@@ -39,20 +39,25 @@ TEST_F(Processes, ConcurrentWritersLoseNothing) {
         EXPECT_EQ(done.err, "");
     }
     key_guard key;
-    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\shared", 0, platform::key_read, &key.key), 0);
+    ASSERT_EQ(RegOpenKeyExW(platform::local_machine_key(), u"software\\shared", 0,
+                            platform::key_read, &key.key),
+              0);
     for (int i = 0; i < writers; ++i) {
         for (uint32_t n = 0; n < values_each; ++n) {
             const std::string name = "w" + std::to_string(i) + "_" + std::to_string(n);
             const std::u16string wide(name.begin(), name.end());
             uint32_t value = ~0u, size = sizeof value;
             EXPECT_EQ(RegQueryValueExW(key.key, wide.c_str(), nullptr, nullptr,
-                                       reinterpret_cast<uint8_t*>(&value), &size), 0) << name;
+                                       reinterpret_cast<uint8_t*>(&value), &size),
+                      0)
+                << name;
             EXPECT_EQ(value, n) << name;
         }
     }
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(directory))
-        EXPECT_TRUE(entry.path() == file || entry.path().string() == file.string() + ".lock") << entry.path();
+        EXPECT_TRUE(entry.path() == file || entry.path().string() == file.string() + ".lock")
+            << entry.path();
 }
 
 TEST_F(Processes, ABrokenFileIsReportedAndLeftByteForByte) {
@@ -63,17 +68,25 @@ TEST_F(Processes, ABrokenFileIsReportedAndLeftByteForByte) {
     };
     const row rows[] = {
         {"not a registry file", "Windows Registry Editor Version 5.00\n", 1},
-        {"stray text", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:1\nstray\n", 4},
+        {"stray text",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:1\nstray\n", 4},
         {"value before any key", "cloudscan-config registry 1\n\n\"x\"=dword:1\n", 3},
         {"another root", "cloudscan-config registry 1\n[HKEY_CURRENT_USER\\a]\n", 2},
-        {"unknown escape", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\q\"=dword:1\n", 3},
-        {"short unit escape", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\u12\"=dword:1\n", 3},
-        {"unterminated name", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x=dword:1\n", 3},
+        {"unknown escape",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\q\"=dword:1\n", 3},
+        {"short unit escape",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\\u12\"=dword:1\n", 3},
+        {"unterminated name", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x=dword:1\n",
+         3},
         {"bad byte", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:0g\n", 3},
-        {"long dword", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:123456789\n", 3},
-        {"empty list item", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=multi_sz:\"\"\n", 3},
-        {"unknown type", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=sz:\"y\"\n", 3},
-        {"raw non-ASCII", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"caf\xc3\xa9\"=dword:1\n", 3},
+        {"long dword",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=dword:123456789\n", 3},
+        {"empty list item",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=multi_sz:\"\"\n", 3},
+        {"unknown type", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=sz:\"y\"\n",
+         3},
+        {"raw non-ASCII",
+         "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a]\n\"caf\xc3\xa9\"=dword:1\n", 3},
         {"unclosed section", "cloudscan-config registry 1\n[HKEY_LOCAL_MACHINE\\a\n", 2},
     };
     for (const auto& entry : rows) {
@@ -99,14 +112,16 @@ TEST_F(Processes, ABrokenFileIsNamedWithItsControlsEscaped) {
     write_text(hostile, "junk\n");
     EXPECT_EQ(run({"set", "a", "x", "2"}).err,
               directory.string() +
-                  "/registry\\x1B[2J\\x07.txt:1: registry file cannot be parsed: not a registry file (the first "
+                  "/registry\\x1B[2J\\x07.txt:1: registry file cannot be parsed: not a registry "
+                  "file (the first "
                   "line is not \"cloudscan-config registry 1\"); it is left unchanged\n");
 }
 
 TEST_F(Processes, AFileThisProcessMayNotWriteRefusesWriteAccessAndKeepsItsBytes) {
     if (!share_with_nobody()) GTEST_SKIP() << "needs root and setpriv to run as the user nobody";
     // Root's 0644 file in a directory nobody may not write.
-    ASSERT_EQ(run({"set", "software\\Halvex\\Orvane\\OV_CLOUDSCAN", "detect_level", "3"}).exit_code, 0);
+    ASSERT_EQ(run({"set", "software\\Halvex\\Orvane\\OV_CLOUDSCAN", "detect_level", "3"}).exit_code,
+              0);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     const std::string before = read_text(file);
 
@@ -116,16 +131,16 @@ TEST_F(Processes, AFileThisProcessMayNotWriteRefusesWriteAccessAndKeepsItsBytes)
         int status;
     };
     const row rows[] = {
-        {{"open", key, "2001f"}, 5},         // what the module asks for
-        {{"open", key, "20006"}, 5},         // KEY_WRITE
-        {{"open", key, "2"}, 5},             // KEY_SET_VALUE alone
-        {{"open", key, "4"}, 5},             // KEY_CREATE_SUB_KEY alone
+        {{"open", key, "2001f"}, 5},  // what the module asks for
+        {{"open", key, "20006"}, 5},  // KEY_WRITE
+        {{"open", key, "2"}, 5},      // KEY_SET_VALUE alone
+        {{"open", key, "4"}, 5},      // KEY_CREATE_SUB_KEY alone
         {{"create", key, "2001f"}, 5},
         {{"create", key + "\\new", "2001f"}, 5},
         {{"create", key + "\\new", "20019"}, 5},  // creating is writing, whatever the mask
         {{"set-root", "x", "1"}, 5},
-        {{"open", key, "20019"}, 0},         // KEY_READ
-        {{"create", key, "20019"}, 0},       // an existing key, opened for reading
+        {{"open", key, "20019"}, 0},    // KEY_READ
+        {{"create", key, "20019"}, 0},  // an existing key, opened for reading
         {{"get", key, "detect_level"}, 0},
     };
     for (const auto& entry : rows) {

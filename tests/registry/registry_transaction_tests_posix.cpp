@@ -16,17 +16,19 @@ namespace registry_test {
 namespace {
 
 int32_t set_number(HKEY key, const char16_t* name, uint32_t number) {
-    return RegSetValueExW(key, name, 0, platform::reg_dword, reinterpret_cast<const uint8_t*>(&number),
-                          sizeof number);
+    return RegSetValueExW(key, name, 0, platform::reg_dword,
+                          reinterpret_cast<const uint8_t*>(&number), sizeof number);
 }
 
 // The number stored as `name` below `path`, or ~0 when it cannot be read.
 uint32_t number_of(const char16_t* path, const char16_t* name) {
     key_guard key;
-    if (RegOpenKeyExW(platform::local_machine_key(), path, 0, platform::key_read, &key.key) != 0) return ~0u;
+    if (RegOpenKeyExW(platform::local_machine_key(), path, 0, platform::key_read, &key.key) != 0)
+        return ~0u;
     uint32_t number = ~0u;
     uint32_t size = sizeof number;
-    if (RegQueryValueExW(key.key, name, nullptr, nullptr, reinterpret_cast<uint8_t*>(&number), &size) != 0)
+    if (RegQueryValueExW(key.key, name, nullptr, nullptr, reinterpret_cast<uint8_t*>(&number),
+                         &size) != 0)
         return ~0u;
     return number;
 }
@@ -123,7 +125,8 @@ TEST_F(Transactions, OtherWritersWaitForTheEndAndLoseNothing) {
     EXPECT_EQ(run({"get", "software\\a", "theirs"}).out, "1\n");
     ::usleep(100 * 1000);
     int status = 0;
-    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer did not wait for the transaction";
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0)
+        << "the writer did not wait for the transaction";
     ASSERT_EQ(registry_commit_transaction(), 0);
     EXPECT_EQ(finish(writer).exit_code, 0);
     EXPECT_EQ(number_of(u"software\\a", u"mine"), 5u);

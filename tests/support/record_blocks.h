@@ -18,7 +18,8 @@ std::vector<std::u16string> read_multi_string(const char16_t* block);
 // A trusted-source array on the runtime heap (room for one entry when there are none). Each name
 // fills at most its whole field: one of 261 units or more has no NUL, as a host library might hand
 // it out.
-trusted_source_entry* make_trusted_sources(const std::vector<std::pair<std::u16string, std::u16string>>& entries);
+trusted_source_entry* make_trusted_sources(
+    const std::vector<std::pair<std::u16string, std::u16string>>& entries);
 // Frees every block the record's pointer fields refer to and nulls them.
 void release(cloudscan_settings& record);
 

@@ -34,12 +34,13 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     char path[MAX_PATH];
-    if (WideCharToMultiByte(CP_ACP, 0, argv[1], -1, path, sizeof path, nullptr, nullptr) == 0) return 2;
+    if (WideCharToMultiByte(CP_ACP, 0, argv[1], -1, path, sizeof path, nullptr, nullptr) == 0)
+        return 2;
     platform::loaded_file file;
     std::string contents;
     if (!file.read(path, contents)) return 3;
     platform::set_fault_hook(die_there);
-    static_cast<void>(
-        file.replace([](std::FILE* stream) { return std::fputs("<r>\n  <new/>\n</r>\n", stream) >= 0; }));
+    static_cast<void>(file.replace(
+        [](std::FILE* stream) { return std::fputs("<r>\n  <new/>\n</r>\n", stream) >= 0; }));
     return 4;  // not reached: the process died at the step
 }

@@ -18,8 +18,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring scratch_path =
         L"Software\\cloudscan-test-exporter-" + std::to_wstring(GetCurrentProcessId());
     HKEY scratch = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, scratch_path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &scratch, nullptr) != ERROR_SUCCESS ||
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, scratch_path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &scratch, nullptr) != ERROR_SUCCESS ||
         RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch) != ERROR_SUCCESS)
         return 4;
     RegCloseKey(scratch);

@@ -52,7 +52,8 @@ protected:
 
 TEST_F(FileReplacement, ReplacesInTextModeAndLeavesNothingBeside) {
     ASSERT_TRUE(read_and_replace(path(), write_new));
-    EXPECT_EQ(windows_test::read_bytes(file_), "<r>\r\n  <new/>\r\n</r>\r\n") << "as TinyXML's SaveFile writes";
+    EXPECT_EQ(windows_test::read_bytes(file_), "<r>\r\n  <new/>\r\n</r>\r\n")
+        << "as TinyXML's SaveFile writes";
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -73,9 +74,8 @@ TEST_F(FileReplacement, AnyFailureKeepsTheOriginal) {
         failing = row.point;
         const platform::fault_hook hook = [](fault_point point) { return point == failing; };
         platform::set_fault_hook(row.fault ? hook : nullptr);
-        const bool replaced = read_and_replace(path(), [&](std::FILE* stream) {
-            return write_new(stream) && row.fault;
-        });
+        const bool replaced = read_and_replace(
+            path(), [&](std::FILE* stream) { return write_new(stream) && row.fault; });
         platform::set_fault_hook(nullptr);
         EXPECT_FALSE(replaced);
         EXPECT_EQ(windows_test::read_bytes(file_), original);
@@ -101,13 +101,14 @@ TEST_F(FileReplacement, RefusesWhatItMayNotOrCannotReplace) {
 TEST_F(FileReplacement, ATemporaryFileDiesWithItsProcess) {
     for (const wchar_t* step : {L"write", L"flush", L"rename"}) {
         SCOPED_TRACE(std::filesystem::path(step).string());
-        std::wstring command = L"\"" + (windows_test::program_directory() / L"die_while_replacing.exe").wstring() +
-                               L"\" \"" + file_.wstring() + L"\" " + step;
+        std::wstring command =
+            L"\"" + (windows_test::program_directory() / L"die_while_replacing.exe").wstring() +
+            L"\" \"" + file_.wstring() + L"\" " + step;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         GetExitCodeProcess(process.hProcess, &status);
@@ -131,7 +132,8 @@ TEST_F(FileReplacement, AFileThatTookTheNamesPlaceIsNotSavedOver) {
     };
     const std::string other = "<other/>";
     for (const bool at_the_last_moment : {false, true}) {
-        SCOPED_TRACE(at_the_last_moment ? "just before the rename" : "between the read and the save");
+        SCOPED_TRACE(at_the_last_moment ? "just before the rename"
+                                        : "between the read and the save");
         windows_test::write_bytes(file_, original);
         swap_from = dir_ / L"other.xml";
         swap_to = file_;
@@ -173,7 +175,8 @@ TEST_F(FileReplacement, TheDirectoryCannotMoveBetweenTheReadAndTheSave) {
 TEST_F(FileReplacement, KeepsTheOriginalsAccessRules) {
     PSID everyone = nullptr;
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    ASSERT_TRUE(
+        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
     EXPLICIT_ACCESS_W access{};
     access.grfAccessPermissions = GENERIC_READ | GENERIC_WRITE | DELETE;
     access.grfAccessMode = SET_ACCESS;
@@ -182,24 +185,24 @@ TEST_F(FileReplacement, KeepsTheOriginalsAccessRules) {
     PACL acl = nullptr;
     ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
     std::wstring name = file_.wstring();
-    ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    acl, nullptr),
+    ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, acl, nullptr),
               static_cast<DWORD>(ERROR_SUCCESS));
     LocalFree(acl);
     FreeSid(everyone);
 
     PACL before = nullptr;
     PSECURITY_DESCRIPTOR before_descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &before, nullptr, &before_descriptor),
+    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &before, nullptr, &before_descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     const std::string before_acl(reinterpret_cast<const char*>(before), before->AclSize);
     LocalFree(before_descriptor);
     ASSERT_TRUE(read_and_replace(path(), write_new));
     PACL kept = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &kept, nullptr, &descriptor),
+    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &kept, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), kept->AclSize), before_acl);

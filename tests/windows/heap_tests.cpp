@@ -48,14 +48,18 @@ void* imported_address(HMODULE module, const char* function) {
     const auto* base = reinterpret_cast<const uint8_t*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* dll =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          dll->Name != 0; ++dll) {
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        const auto* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
         const auto* bound = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++bound) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const auto* by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0)
                 return reinterpret_cast<void*>(bound->u1.Function);
         }
@@ -80,7 +84,8 @@ TEST(OneHeap, TheModuleAndKorvelAllocateAndReleaseWithTheUcrt) {
         for (const char* function : {"calloc", "malloc", "realloc", "free", "_wcsdup"}) {
             void* bound = imported_address(binary.handle, function);
             if (bound != nullptr) {
-                EXPECT_EQ(bound, reinterpret_cast<void*>(GetProcAddress(ucrtbase(), function))) << function;
+                EXPECT_EQ(bound, reinterpret_cast<void*>(GetProcAddress(ucrtbase(), function)))
+                    << function;
             }
         }
     }
@@ -116,11 +121,13 @@ TEST(OneHeap, HundredsOfImportsLeaveTheHeapsAsTheyFoundThem) {
     windows_test::write_bytes(document, windows_test::document_with_section(1, 4));
     const std::u16string path = document.u16string();
 
-    ASSERT_EQ(module.import_from_xml(path.c_str(), nullptr, nullptr), 0);  // the key exists after it
+    ASSERT_EQ(module.import_from_xml(path.c_str(), nullptr, nullptr),
+              0);  // the key exists after it
     const std::size_t ucrt_before = busy_blocks(heap);
     const std::size_t all_before = busy_blocks_everywhere();
     constexpr int imports = 300;
-    for (int i = 0; i < imports; ++i) ASSERT_EQ(module.import_from_xml(path.c_str(), nullptr, nullptr), 0);
+    for (int i = 0; i < imports; ++i)
+        ASSERT_EQ(module.import_from_xml(path.c_str(), nullptr, nullptr), 0);
     const std::size_t ucrt_after = busy_blocks(heap);
     const std::size_t all_after = busy_blocks_everywhere();
 

@@ -23,17 +23,20 @@ constexpr int kills = 50;
 std::string document() {
     std::string text = "<?xml version=\"1.0\" ?>\n<orvane_configuration>\n<other>\n";
     for (int i = 0; i < 5000; ++i) text += "<item>" + std::to_string(i) + "</item>\n";
-    return text + "</other>\n<cloudscan><enabled>1</enabled></cloudscan>\n</orvane_configuration>\n";
+    return text +
+           "</other>\n<cloudscan><enabled>1</enabled></cloudscan>\n</orvane_configuration>\n";
 }
 
 // Starts the exporter on `file`; `times` 0 exports until it is killed.
 PROCESS_INFORMATION start_exporter(const std::filesystem::path& file, int times) {
-    std::wstring command = L"\"" + (windows_test::program_directory() / L"export_until_killed.exe").wstring() +
-                           L"\" \"" + file.wstring() + L"\" " + std::to_wstring(times);
+    std::wstring command =
+        L"\"" + (windows_test::program_directory() / L"export_until_killed.exe").wstring() +
+        L"\" \"" + file.wstring() + L"\" " + std::to_wstring(times);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         process.hProcess = nullptr;
     return process;
 }
@@ -55,8 +58,9 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
     PROCESS_INFORMATION once = start_exporter(file, 1);
     ASSERT_NE(once.hProcess, nullptr);
     finish(once);
-    const auto one_run =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const auto one_run = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
     const std::string exported = windows_test::read_bytes(file);
     ASSERT_NE(exported, original);
 
@@ -76,7 +80,8 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
         finish(exporter);
 
         const std::string now = windows_test::read_bytes(file);
-        ASSERT_TRUE(now == original || now == exported) << "kill " << kill << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == original || now == exported)
+            << "kill " << kill << ": " << now.size() << " bytes";
         old_seen += now == original ? 1 : 0;
         for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
             if (entry.path() == file) continue;
@@ -87,10 +92,12 @@ TEST(KilledExports, LeaveTheOldOrTheNewDocumentAndNoPartialFile) {
             std::filesystem::remove(entry.path());
         }
     }
-    std::printf("%d kills (%lld ms per exporter run): %d left the old document, %d the new; under a temporary "
-                "name %d an empty file, %d a complete copy\n",
-                kills, static_cast<long long>(one_run), old_seen, kills - old_seen, empty_leftovers,
-                complete_leftovers);
+    std::printf(
+        "%d kills (%lld ms per exporter run): %d left the old document, %d the new; under a "
+        "temporary "
+        "name %d an empty file, %d a complete copy\n",
+        kills, static_cast<long long>(one_run), old_seen, kills - old_seen, empty_leftovers,
+        complete_leftovers);
 }
 
 }  // namespace

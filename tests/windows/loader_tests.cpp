@@ -19,9 +19,9 @@ TEST(Loader, FindsExactlyTheThreeEntryPointsByPlainName) {
     EXPECT_NE(module.advanced_op, nullptr);
     // Nothing else is reachable by name: not the operations, not the host library's functions,
     // not the entry routine, not a decorated spelling of an export.
-    for (const char* name : {"export_to_config_file", "import_from_config_file", "DllMain",
-                             "log_initialize", "cfg_get_cloudscan_settings", "_ExportToXml",
-                             "ExportToXml@12", "exporttoxml"})
+    for (const char* name :
+         {"export_to_config_file", "import_from_config_file", "DllMain", "log_initialize",
+          "cfg_get_cloudscan_settings", "_ExportToXml", "ExportToXml@12", "exporttoxml"})
         EXPECT_EQ(module.find(name), nullptr) << name;
 }
 
@@ -34,7 +34,8 @@ TEST(Loader, NullPathFailsWithoutTouchingAnything) {
 }
 
 TEST(Loader, CarriesAVersionResource) {
-    const std::wstring file = (windows_test::program_directory() / L"cloudscan_config.dll").wstring();
+    const std::wstring file =
+        (windows_test::program_directory() / L"cloudscan_config.dll").wstring();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
     ASSERT_NE(size, 0u);
@@ -54,7 +55,8 @@ TEST(Loader, CarriesAVersionResource) {
                                L"\\StringFileInfo\\040904B0\\FileVersion",
                                L"\\StringFileInfo\\040904B0\\ProductVersion"}) {
         wchar_t* text = nullptr;
-        ASSERT_TRUE(VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&text), &length)) << key;
+        ASSERT_TRUE(VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&text), &length))
+            << key;
         EXPECT_GT(length, 1u);
     }
     wchar_t* version = nullptr;
@@ -78,7 +80,9 @@ TEST(Loader, ImportThenExportThroughKorvelAndTheRegistry) {
     EXPECT_EQ(windows_test::settings_dword(L"detect_level"), 7u);
 
     const auto target = dir / L"export.xml";
-    windows_test::write_bytes(target, "<orvane_configuration><cloudscan>stale section</cloudscan><x/></orvane_configuration>");
+    windows_test::write_bytes(
+        target,
+        "<orvane_configuration><cloudscan>stale section</cloudscan><x/></orvane_configuration>");
     ASSERT_EQ(module.export_to_xml(target.u16string().c_str(), nullptr, nullptr), 0);
     const std::string saved = windows_test::read_bytes(target);
     EXPECT_EQ(saved.find("stale section"), std::string::npos) << saved;

@@ -12,7 +12,8 @@ namespace {
 // A key created below `parent`, owned by the object.
 struct created_key : cli::opened_key {
     created_key(HKEY parent, const wchar_t* path, DWORD options) {
-        status = RegCreateKeyExW(parent, path, 0, nullptr, options, KEY_ALL_ACCESS, nullptr, out(), nullptr);
+        status = RegCreateKeyExW(parent, path, 0, nullptr, options, KEY_ALL_ACCESS, nullptr, out(),
+                                 nullptr);
     }
     LSTATUS status;
 };
@@ -26,14 +27,16 @@ TEST(RegistryCopy, CopiesEveryValueAndSubKeyAsStored) {
     const std::string large(5000, '\x5a');
     const std::wstring long_name(1000, L'n');
     ASSERT_EQ(RegSetValueExW(source.get(), long_name.c_str(), 0, REG_BINARY,
-                             reinterpret_cast<const BYTE*>(large.data()), static_cast<DWORD>(large.size())),
+                             reinterpret_cast<const BYTE*>(large.data()),
+                             static_cast<DWORD>(large.size())),
               ERROR_SUCCESS);
     const created_key deep(source.get(), L"a\\b\\c\\d\\e\\f\\g\\h", REG_OPTION_NON_VOLATILE);
     const created_key empty(source.get(), L"empty", REG_OPTION_NON_VOLATILE);
     ASSERT_EQ(deep.status, ERROR_SUCCESS);
     ASSERT_EQ(empty.status, ERROR_SUCCESS);
     const DWORD level = 8;
-    ASSERT_EQ(RegSetValueExW(deep.get(), L"level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), 4),
+    ASSERT_EQ(RegSetValueExW(deep.get(), L"level", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&level), 4),
               ERROR_SUCCESS);
 
     const created_key copy(HKEY_LOCAL_MACHINE, L"copy", REG_OPTION_VOLATILE);
@@ -41,7 +44,8 @@ TEST(RegistryCopy, CopiesEveryValueAndSubKeyAsStored) {
     ASSERT_EQ(cli::copy_key_tree(source.get(), copy.get()), ERROR_SUCCESS);
     const std::string copied = windows_test::registry_tree_text(copy.get());
     EXPECT_EQ(copied, windows_test::registry_tree_text(source.get()));
-    EXPECT_NE(copied.find("[a\\b\\c\\d\\e\\f\\g\\h]\n  \"level\" type 4: 08 00 00 00\n"), std::string::npos)
+    EXPECT_NE(copied.find("[a\\b\\c\\d\\e\\f\\g\\h]\n  \"level\" type 4: 08 00 00 00\n"),
+              std::string::npos)
         << copied;
 }
 

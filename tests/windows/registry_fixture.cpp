@@ -77,14 +77,16 @@ int dump(const wchar_t* path) {
 
 int seed() {
     HKEY product = nullptr, beside = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &product, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"software\\Halvex\\Orvane", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &product,
+                        nullptr) != ERROR_SUCCESS)
         return 1;
     const bool seeded =
-        RegSetValueExW(product, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"C:\\Orvane"),
+        RegSetValueExW(product, L"InstallPath", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(L"C:\\Orvane"),
                        sizeof L"C:\\Orvane") == ERROR_SUCCESS &&
-        RegCreateKeyExW(product, L"OV_SCHEDULER", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &beside, nullptr) == ERROR_SUCCESS &&
+        RegCreateKeyExW(product, L"OV_SCHEDULER", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &beside, nullptr) == ERROR_SUCCESS &&
         windows_test::write_values_of_every_kind(beside);
     if (beside != nullptr) RegCloseKey(beside);
     RegCloseKey(product);
@@ -93,7 +95,8 @@ int seed() {
 
 int with_access(const wchar_t* path, const std::wstring& access, int argc, wchar_t** argv) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 101;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return 101;
     // Opened with full access before the DACL changes, so this handle can restore it.
     if (!windows_test::grant_everyone(key, access == L"read" ? KEY_READ : 0)) return 102;
     PROCESS_INFORMATION process;
@@ -193,7 +196,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring verb = argc > 1 ? argv[1] : L"";
     if (verb == L"dump" && argc == 3) return dump(argv[2]);
     if (verb == L"seed" && argc == 2) return seed();
-    if (verb == L"with-access" && argc > 4) return with_access(argv[2], argv[3], argc - 4, argv + 4);
+    if (verb == L"with-access" && argc > 4)
+        return with_access(argv[2], argv[3], argc - 4, argv + 4);
     if (verb == L"kill-once-written" && argc > 2) return kill_once_written(argc - 2, argv + 2);
     if (verb == L"together" && argc > 3) return together(argc - 2, argv + 2);
     std::fputs(

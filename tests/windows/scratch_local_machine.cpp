@@ -19,8 +19,9 @@ public:
         path_ = L"Software\\cloudscan-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(++tests_);
         HKEY scratch = nullptr;
-        LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr,
-                                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &scratch, nullptr);
+        LONG status =
+            RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &scratch, nullptr);
         if (status == ERROR_SUCCESS) {
             status = RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch);
             RegCloseKey(scratch);

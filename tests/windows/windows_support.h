@@ -25,7 +25,8 @@ bool running_under_wine();
 class loaded_module {
 public:
     using file_entry = int32_t (*)(const char16_t*, const char16_t*, const char16_t*);
-    using advanced_entry = int32_t (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+    using advanced_entry = int32_t (*)(const char16_t*, const char16_t*, const char16_t*,
+                                       const char16_t*);
 
     loaded_module();
     ~loaded_module();
@@ -34,7 +35,9 @@ public:
 
     HMODULE handle() const { return module_; }
     // An export's address by name; null when there is none.
-    void* find(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
+    void* find(const char* name) const {
+        return reinterpret_cast<void*>(GetProcAddress(module_, name));
+    }
 
     file_entry export_to_xml = nullptr;
     file_entry import_from_xml = nullptr;

@@ -15,7 +15,8 @@ namespace {
 TEST(WineQuirk, WcstoulOfANegativeOverflow) {
     const uint32_t value = platform::crt_wcstoul(u"-4294967296", nullptr, 10);
     if (windows_test::running_under_wine()) {
-        EXPECT_EQ(value, 1u) << "Wine now saturates: run Crt.WcstoulNegativeOverflowSaturates under Wine";
+        EXPECT_EQ(value, 1u)
+            << "Wine now saturates: run Crt.WcstoulNegativeOverflowSaturates under Wine";
     } else {
         EXPECT_EQ(value, 4294967295u);
     }
@@ -42,11 +43,13 @@ TEST(WineQuirk, Utf8ToWideReplacementCharacters) {
     for (const auto& row : rows) {
         const int size = static_cast<int>(row.utf8.size());
         std::u16string wide(row.utf8.size(), u'\0');
-        const int units = platform::multibyte_to_wide(platform::code_page::utf8, row.utf8.data(), size, wide.data(), size);
+        const int units = platform::multibyte_to_wide(platform::code_page::utf8, row.utf8.data(),
+                                                      size, wide.data(), size);
         wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
         if (windows_test::running_under_wine()) {
             EXPECT_EQ(wide, row.wine) << ::testing::PrintToString(row.utf8)
-                                      << ": Wine now converts as Windows does: run Codepage.Utf8ToWideReplacesEachMaximalSubpart under Wine";
+                                      << ": Wine now converts as Windows does: run "
+                                         "Codepage.Utf8ToWideReplacesEachMaximalSubpart under Wine";
         } else {
             EXPECT_EQ(wide, row.windows) << ::testing::PrintToString(row.utf8);
         }

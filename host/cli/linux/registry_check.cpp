@@ -1,18 +1,19 @@
 #include "host/cli/registry_check.h"
 
-
 #include <filesystem>
 #include <system_error>
 
-#include "text/quoted_text.h"
 #include "platform/registry.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shown(const std::string& file) { return safe_text::quoted_text(file, safe_text::quoting::bare); }
+std::string shown(const std::string& file) {
+    return safe_text::quoted_text(file, safe_text::quoting::bare);
+}
 
 // The nearest directory at or above `file`'s own that exists: where the stand-in would create the
 // missing ones.
@@ -38,9 +39,12 @@ std::optional<std::string> registry_option_problem(const std::string& file) {
         return "--registry " + shown(file) + ": the directory " + shown(directory.u8string()) +
                " does not exist";
     }
-    if (failure) return "--registry " + shown(file) + ": " + shown(directory.u8string()) + ": " + failure.message();
+    if (failure)
+        return "--registry " + shown(file) + ": " + shown(directory.u8string()) + ": " +
+               failure.message();
     if (!fs::is_directory(status)) {
-        return "--registry " + shown(file) + ": " + shown(directory.u8string()) + " is not a directory";
+        return "--registry " + shown(file) + ": " + shown(directory.u8string()) +
+               " is not a directory";
     }
     return std::nullopt;
 }

@@ -7,30 +7,38 @@
 #include <string>
 #include <system_error>
 
-#include "text/quoted_text.h"
 #include "host/cli/registry_check.h"
-#include "host/cli/user_name.h"
 #include "host/cli/registry_file.h"
+#include "host/cli/user_name.h"
 #include "platform/linux/registry/file_problem.h"
 #include "platform/linux/registry/registry_api.h"
 #include "platform/status.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
 
 using registry::cause;
 
-std::string shown(const std::string& text) { return safe_text::quoted_text(text, safe_text::quoting::bare); }
+std::string shown(const std::string& text) {
+    return safe_text::quoted_text(text, safe_text::quoting::bare);
+}
 
 // "a directory", "a FIFO": what stands where a file was looked for.
 const char* kind_of(uint32_t file_type) {
     switch (file_type) {
-    case S_IFREG: return "a file";
-    case S_IFDIR: return "a directory";
-    case S_IFLNK: return "a symbolic link";
-    case S_IFIFO: return "a FIFO";
-    case S_IFSOCK: return "a socket";
-    default: return "a device";
+    case S_IFREG:
+        return "a file";
+    case S_IFDIR:
+        return "a directory";
+    case S_IFLNK:
+        return "a symbolic link";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    default:
+        return "a device";
     }
 }
 
@@ -45,8 +53,9 @@ std::string words_for(int32_t status, const registry_problem& why, const std::st
     const std::string object = why.object == file ? "it" : shown(why.object);
     switch (static_cast<cause>(why.cause)) {
     case cause::not_regular:
-        return why.file_type == S_IFDIR ? "it is a directory"
-                                        : std::string("it is not a regular file (") + kind_of(why.file_type) + ")";
+        return why.file_type == S_IFDIR
+                   ? "it is a directory"
+                   : std::string("it is not a regular file (") + kind_of(why.file_type) + ")";
     case cause::too_large:
         return "it is larger than any registry file (" +
                std::to_string(registry::largest_registry_file >> 20) + " MiB); it is not read";
@@ -60,7 +69,8 @@ std::string words_for(int32_t status, const registry_problem& why, const std::st
         return "it is a link of " + user_name(why.owner) +
                " in a directory where anyone may put files, which the system does not follow";
     case cause::planted_lock:
-        return "its lock " + object + " is " + kind_of(why.file_type) + " of " + user_name(why.owner) +
+        return "its lock " + object + " is " + kind_of(why.file_type) + " of " +
+               user_name(why.owner) +
                ", not a lock of this registry, and this user may not remove it; remove it, or "
                "move the registry file to a directory of your own";
     case cause::lock_wait_ended:
@@ -108,7 +118,8 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
         error = "cannot tell where the registry file is: set CLOUDSCAN_REGISTRY or use --registry";
         return nullptr;
     }
-    const registry_wait wait{static_cast<int64_t>(wait_seconds) * 1000, tell_waiting, &wait_seconds};
+    const registry_wait wait{static_cast<int64_t>(wait_seconds) * 1000, tell_waiting,
+                             &wait_seconds};
     registry_problem why{};
     const uint32_t stand_in_kind = what == kind::update ? registry_transaction_update
                                    : what == kind::diff ? registry_transaction_scratch

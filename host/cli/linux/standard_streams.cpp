@@ -118,7 +118,8 @@ struct command_document::private_copy {
                       directory_name.c_str());
         on_signal.armed = 1;
         for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-            if (::sigaction(ending_signals[i], nullptr, &before[i]) != 0 || before[i].sa_handler != SIG_DFL)
+            if (::sigaction(ending_signals[i], nullptr, &before[i]) != 0 ||
+                before[i].sa_handler != SIG_DFL)
                 continue;
             struct sigaction removing {};
             removing.sa_handler = remove_and_end;
@@ -128,7 +129,8 @@ struct command_document::private_copy {
     }
 };
 
-std::unique_ptr<command_document> command_document::open(const std::string& operand, std::string& error) {
+std::unique_ptr<command_document> command_document::open(const std::string& operand,
+                                                         std::string& error) {
     std::unique_ptr<command_document> document(new command_document);
     if (operand != standard_stream_operand) {
         document->path_ = document->name_ = operand;
@@ -150,7 +152,8 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
     // A name no one has yet: another process's directory is never used.
     std::random_device random;
     for (;;) {
-        const std::string name = "cloudscan-config-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        const std::string name =
+            "cloudscan-config-" + std::to_string(::getpid()) + "-" + std::to_string(random());
         if (::mkdirat(copy->parent.get(), name.c_str(), 0700) == 0) {
             copy->directory_name = name;
             break;
@@ -169,14 +172,16 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
     }
     copy->arm();
     const platform::descriptor file(::openat(copy->directory.get(), copy_name,
-                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                             0600));
     if (!file.valid()) {
         error = cannot + reason(errno);
         return nullptr;
     }
     bool reading = false;
     if (const int failed = copy_stream(STDIN_FILENO, file.get(), reading)) {
-        error = reading ? "cannot read standard input (" + reason(failed) + ")" : cannot + reason(failed);
+        error = reading ? "cannot read standard input (" + reason(failed) + ")"
+                        : cannot + reason(failed);
         return nullptr;
     }
     document->path_ = parent_path + "/" + copy->directory_name + "/" + copy_name;
@@ -198,7 +203,8 @@ bool command_document::write_to_standard_output(std::string& error) const {
     bool reading = false;
     if (const int failed = copy_stream(file.get(), STDOUT_FILENO, reading)) {
         error = reading ? "cannot read the exported document back (" + reason(failed) + ")"
-                        : "cannot write the exported document to standard output (" + reason(failed) + ")";
+                        : "cannot write the exported document to standard output (" +
+                              reason(failed) + ")";
         return false;
     }
     return true;

@@ -17,11 +17,13 @@
 namespace cli {
 namespace {
 
-constexpr DWORD own_and_system_directories = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+constexpr DWORD own_and_system_directories =
+    LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 constexpr char host_library_file[] = "korvel.dll";
 
 std::string utf8_of(std::wstring_view text) {
-    return to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    return to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::string last_error_text() {
@@ -68,14 +70,18 @@ HMODULE open_host_library(std::string& error) {
     if (host_library != nullptr) return host_library;
     const std::wstring directory = own_directory();
     if (directory.empty()) {
-        error = std::string("cannot load ") + host_library_file + ": the command's own directory is unknown";
+        error = std::string("cannot load ") + host_library_file +
+                ": the command's own directory is unknown";
         return nullptr;
     }
-    const std::wstring file = directory + L"\\" + std::wstring(std::begin(host_library_file), std::end(host_library_file) - 1);
+    const std::wstring file =
+        directory + L"\\" +
+        std::wstring(std::begin(host_library_file), std::end(host_library_file) - 1);
     host_library = LoadLibraryExW(file.c_str(), nullptr, own_and_system_directories);
     if (host_library == nullptr) {
-        error = std::string("cannot load ") + host_library_file + " from the command's own directory " +
-                utf8_of(directory) + ", the only place it is looked for: " + last_error_text();
+        error = std::string("cannot load ") + host_library_file +
+                " from the command's own directory " + utf8_of(directory) +
+                ", the only place it is looked for: " + last_error_text();
     }
     return host_library;
 }
@@ -84,7 +90,8 @@ HMODULE open_host_library(std::string& error) {
 // command's own, so the helper never goes looking for it. Its first call comes after
 // load_host_library has loaded it, or failed and ended the command.
 FARPROC WINAPI before_delay_load(unsigned notice, PDelayLoadInfo info) {
-    if (notice != dliNotePreLoadLibrary || info == nullptr || lstrcmpiA(info->szDll, host_library_file) != 0)
+    if (notice != dliNotePreLoadLibrary || info == nullptr ||
+        lstrcmpiA(info->szDll, host_library_file) != 0)
         return nullptr;
     std::string ignored;
     return reinterpret_cast<FARPROC>(open_host_library(ignored));

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "host/cli/utf16.h"
-#include "text/quoted_text.h"
 #include "platform/faults.h"
+#include "text/quoted_text.h"
 
 namespace cli {
 namespace {

@@ -14,10 +14,9 @@ struct key_limits {
 };
 
 LSTATUS query_limits(HKEY key, key_limits& limits) {
-    const LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr,
-                                            &limits.sub_key_name_units, nullptr, nullptr,
-                                            &limits.value_name_units, &limits.value_bytes,
-                                            nullptr, nullptr);
+    const LSTATUS status = RegQueryInfoKeyW(
+        key, nullptr, nullptr, nullptr, nullptr, &limits.sub_key_name_units, nullptr, nullptr,
+        &limits.value_name_units, &limits.value_bytes, nullptr, nullptr);
     ++limits.value_name_units;
     ++limits.sub_key_name_units;
     return status;
@@ -47,8 +46,7 @@ LSTATUS copy_sub_keys(HKEY from, HKEY to, const key_limits& limits) {
                                 KEY_READ | KEY_WRITE, nullptr, copy.out(), nullptr);
             created != ERROR_SUCCESS)
             return created;
-        if (const LSTATUS copied = copy_key_tree(source.get(), copy.get());
-            copied != ERROR_SUCCESS)
+        if (const LSTATUS copied = copy_key_tree(source.get(), copy.get()); copied != ERROR_SUCCESS)
             return copied;
     }
 }

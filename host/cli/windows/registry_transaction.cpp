@@ -303,7 +303,8 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
     if (what == kind::read) return std::unique_ptr<registry_transaction>(new registry_transaction);
     if (what != kind::diff) {
         if (std::optional<std::string> refusal = import_refusal()) {
-            error = (what == kind::dry_run ? "the import would fail: " : "cannot import: ") + *refusal;
+            error =
+                (what == kind::dry_run ? "the import would fail: " : "cannot import: ") + *refusal;
             return nullptr;
         }
     }
@@ -312,10 +313,13 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
         started->lock = import_lock::take(wait_seconds, error);
         if (!started->lock) return nullptr;
     }
-    started->scratch = scratch_local_machine::make(
-        what == kind::update ? scratch_local_machine::copied::settings_key
-                             : scratch_local_machine::copied::product_key,
-        what == kind::diff ? L"diff" : what == kind::dry_run ? L"dry run" : L"import", error);
+    started->scratch = scratch_local_machine::make(what == kind::update
+                                                       ? scratch_local_machine::copied::settings_key
+                                                       : scratch_local_machine::copied::product_key,
+                                                   what == kind::diff      ? L"diff"
+                                                   : what == kind::dry_run ? L"dry run"
+                                                                           : L"import",
+                                                   error);
     if (!started->scratch) return nullptr;
     active = std::move(started);
     return std::unique_ptr<registry_transaction>(new registry_transaction);

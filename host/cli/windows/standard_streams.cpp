@@ -19,7 +19,8 @@ constexpr wchar_t copy_name[] = L"stdin.xml";
 constexpr char standard_input_name[] = "<stdin>";
 
 std::string utf8(const std::wstring& text) {
-    return to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+    return to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::string error_words(DWORD error) { return "status " + std::to_string(error); }
@@ -86,7 +87,8 @@ struct command_document::private_copy {
     }
 };
 
-std::unique_ptr<command_document> command_document::open(const std::string& operand, std::string& error) {
+std::unique_ptr<command_document> command_document::open(const std::string& operand,
+                                                         std::string& error) {
     std::unique_ptr<command_document> document(new command_document);
     if (operand != standard_stream_operand) {
         document->path_ = document->name_ = operand;
@@ -107,13 +109,15 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
     }
     const std::wstring parent(temporary, length);
     const std::string cannot = "cannot keep standard input in a file of its own in " +
-                               safe_text::quoted_text(utf8(parent), safe_text::quoting::bare) + ": ";
+                               safe_text::quoted_text(utf8(parent), safe_text::quoting::bare) +
+                               ": ";
     auto copy = std::make_unique<private_copy>();
     // A name no one has yet: another process's directory is never used.
     std::random_device random;
     for (;;) {
-        const std::wstring name = parent + L"cloudscan-config-" + std::to_wstring(GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(random()) + L"\\";
+        const std::wstring name = parent + L"cloudscan-config-" +
+                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(random()) + L"\\";
         if (CreateDirectoryW(name.c_str(), nullptr)) {
             copy->directory = name;
             break;
@@ -147,8 +151,9 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
 command_document::~command_document() = default;
 
 bool command_document::write_to_standard_output(std::string& error) const {
-    const handle file(CreateFileW((copy_->directory + copy_name).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const handle file(CreateFileW((copy_->directory + copy_name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
     if (!file.valid()) {
         error = "cannot read the exported document back (" + error_words(GetLastError()) + ")";
         return false;

@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "platform/linux/registry/file_location.h"
-#include "text/quoted_text.h"
-#include "platform/status.h"
 #include "platform/linux/registry/text_format.h"
+#include "platform/status.h"
+#include "text/quoted_text.h"
 
 namespace registry {
 namespace {

@@ -56,7 +56,8 @@ std::string registry_file_path() {
     return home + "/.local/state" + file_below_state_home;
 }
 
-int32_t located_file::locate(const std::string& path, purpose use, located_file& found, problem& why) {
+int32_t located_file::locate(const std::string& path, purpose use, located_file& found,
+                             problem& why) {
     // Another writer's rename between the opening and the look at the directory is no move of
     // the file's: opened again, it is found in place.
     int32_t status = platform::status::success;
@@ -68,7 +69,8 @@ int32_t located_file::locate(const std::string& path, purpose use, located_file&
     return status;
 }
 
-int32_t located_file::locate_once(const std::string& path, purpose use, located_file& found, problem& why) {
+int32_t located_file::locate_once(const std::string& path, purpose use, located_file& found,
+                                  problem& why) {
     found = located_file();
     found.directory_path_ = directory_of(path);
     found.name_ = file_name_of(path);
@@ -82,7 +84,8 @@ int32_t located_file::locate_once(const std::string& path, purpose use, located_
             found.file_.reset(::open(path.c_str(), read_flags | O_CREAT, 0666));
             if (!found.file_.valid()) return system_failure(why, errno, path);
         } else if (error == ENOENT) {
-            found.directory_.reset(::open(found.directory_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            found.directory_.reset(
+                ::open(found.directory_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (found.directory_.valid()) return platform::status::success;
             if (errno != ENOENT) return system_failure(why, errno, found.directory_path_);
             found.directory_missing_ = true;
@@ -149,7 +152,8 @@ int32_t located_file::accept(const std::string& shown, problem& why) {
 bool located_file::may_write() const {
     if (directory_missing_) {
         // The directories are made, and the file created, in the nearest existing one.
-        for (std::string directory = directory_of(directory_path_);; directory = directory_of(directory)) {
+        for (std::string directory = directory_of(directory_path_);;
+             directory = directory_of(directory)) {
             struct stat info {};
             if (::stat(directory.c_str(), &info) == 0)
                 return S_ISDIR(info.st_mode) &&
@@ -158,7 +162,8 @@ bool located_file::may_write() const {
         }
     }
     if (!directory_.valid()) return false;
-    if (exists() && ::faccessat(directory_.get(), name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    if (exists() &&
+        ::faccessat(directory_.get(), name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     // The replacement is created in the directory and renamed there.
     return ::faccessat(directory_.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/registry/file_problem.h"
 #include "platform/linux/descriptor.h"
 #include "platform/linux/path.h"
+#include "platform/linux/registry/file_problem.h"
 
 namespace registry {
 
@@ -54,7 +54,8 @@ public:
     bool may_write() const;
 
 private:
-    static int32_t locate_once(const std::string& path, purpose use, located_file& found, problem& why);
+    static int32_t locate_once(const std::string& path, purpose use, located_file& found,
+                               problem& why);
     // Takes the opened file if it is a regular file of a size a registry can have and not
     // another user's in a shared directory; `shown` names it in `why`.
     int32_t accept(const std::string& shown, problem& why);

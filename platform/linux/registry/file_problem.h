@@ -11,15 +11,15 @@ namespace registry {
 
 enum class cause {
     none,
-    system,          // a system call failed: `system_error`
-    not_regular,     // `file_type` says what it is instead
-    too_large,       // larger than largest_registry_file
-    unparsable,      // `line`, `detail`
-    foreign_owner,   // `object` belongs to `owner` and lies in a shared sticky directory
-    foreign_link,    // `object` is a link of `owner`'s that the kernel would not follow
-    planted_lock,    // `object` (the lock's name), of `file_type` and `owner`, cannot be removed
-    lock_wait_ended, // another writer (`holder`, 0 when unknown) held the lock past the wait
-    moved,           // the file changed places while it was being opened
+    system,           // a system call failed: `system_error`
+    not_regular,      // `file_type` says what it is instead
+    too_large,        // larger than largest_registry_file
+    unparsable,       // `line`, `detail`
+    foreign_owner,    // `object` belongs to `owner` and lies in a shared sticky directory
+    foreign_link,     // `object` is a link of `owner`'s that the kernel would not follow
+    planted_lock,     // `object` (the lock's name), of `file_type` and `owner`, cannot be removed
+    lock_wait_ended,  // another writer (`holder`, 0 when unknown) held the lock past the wait
+    moved,            // the file changed places while it was being opened
 };
 
 struct problem {

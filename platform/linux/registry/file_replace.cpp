@@ -25,7 +25,8 @@ mode_t new_file_mode() {
     std::string line;
     while (std::getline(status, line)) {
         unsigned mask = 0;
-        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1) return static_cast<mode_t>(0666 & ~mask);
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
+            return static_cast<mode_t>(0666 & ~mask);
     }
     return 0600;  // no way to tell: the narrowest that still lets the owner write
 }
@@ -48,10 +49,12 @@ bool write_all(int fd, const std::string& text) {
 int32_t replace_registry_file(const located_file& at, const std::string& text) {
     const std::string& base = at.name();
     // Opened from the directory the file was found in, never by its path again.
-    platform::descriptor directory(::openat(at.directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::descriptor directory(
+        ::openat(at.directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) return status_of_errno(errno);
     struct stat replaced {};
-    const bool exists = ::fstatat(directory.get(), base.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists =
+        ::fstatat(directory.get(), base.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return status_of_errno(errno);
     if (exists && !S_ISREG(replaced.st_mode)) return platform::status::corrupt;
 

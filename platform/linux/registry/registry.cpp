@@ -9,10 +9,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/linux/registry/key_tree.h"
-#include "platform/status.h"
 #include "platform/linux/registry/file_location.h"
+#include "platform/linux/registry/key_tree.h"
 #include "platform/linux/registry/store.h"
+#include "platform/status.h"
 
 namespace registry {
 namespace {
@@ -71,7 +71,9 @@ handle_table& handles() {
     return *table;
 }
 
-bool asks_for_write(uint32_t access) { return (access & (key_set_value | key_create_sub_key)) != 0; }
+bool asks_for_write(uint32_t access) {
+    return (access & (key_set_value | key_create_sub_key)) != 0;
+}
 
 key_path joined(const key_path& parent, const char16_t* sub_key) {
     key_path path = parent;
@@ -79,7 +81,9 @@ key_path joined(const key_path& parent, const char16_t* sub_key) {
     return path;
 }
 
-std::u16string value_name(const char16_t* name) { return name == nullptr ? std::u16string() : name; }
+std::u16string value_name(const char16_t* name) {
+    return name == nullptr ? std::u16string() : name;
+}
 
 // No exception crosses into a caller of the C functions: memory running out is a status, as on
 // Windows.
@@ -137,7 +141,8 @@ extern "C" int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_
         if (status == platform::status::not_found) {
             status = change_registry([&](key& root, bool& changed) {
                 if (find_key(root, path)) return platform::status::success;
-                if ((base->access & key_create_sub_key) == 0) return platform::status::access_denied;
+                if ((base->access & key_create_sub_key) == 0)
+                    return platform::status::access_denied;
                 key* current = &root;
                 for (const auto& name : path) current = current->child(name, true);
                 created = changed = true;
@@ -208,7 +213,9 @@ namespace {
 template <std::size_t size>
 void copy_cut(char (&field)[size], const std::string& text) {
     std::size_t length = std::min(text.size(), size - 1);
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
     std::memcpy(field, text.data(), length);
     field[length] = '\0';
 }
@@ -232,10 +239,17 @@ extern "C" int32_t registry_begin_transaction_waiting(uint32_t kind, const regis
     return without_exceptions([&]() -> int32_t {
         transaction_kind chosen = transaction_kind::update;
         switch (kind) {
-        case registry_transaction_update: chosen = transaction_kind::update; break;
-        case registry_transaction_snapshot: chosen = transaction_kind::snapshot; break;
-        case registry_transaction_scratch: chosen = transaction_kind::scratch; break;
-        default: return platform::status::invalid_parameter;
+        case registry_transaction_update:
+            chosen = transaction_kind::update;
+            break;
+        case registry_transaction_snapshot:
+            chosen = transaction_kind::snapshot;
+            break;
+        case registry_transaction_scratch:
+            chosen = transaction_kind::scratch;
+            break;
+        default:
+            return platform::status::invalid_parameter;
         }
         lock_wait policy;
         if (wait != nullptr) {

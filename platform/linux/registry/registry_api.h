@@ -14,7 +14,8 @@ REGISTRY_API int32_t RegOpenKeyExW(HKEY parent, const char16_t* sub_key, uint32_
                                    uint32_t access, HKEY* result);
 REGISTRY_API int32_t RegCreateKeyExW(HKEY parent, const char16_t* sub_key, uint32_t reserved,
                                      char16_t* key_class, uint32_t options, uint32_t access,
-                                     void* security_attributes, HKEY* result, uint32_t* disposition);
+                                     void* security_attributes, HKEY* result,
+                                     uint32_t* disposition);
 REGISTRY_API int32_t RegSetValueExW(HKEY key, const char16_t* value_name, uint32_t reserved,
                                     uint32_t type, const uint8_t* data, uint32_t size);
 REGISTRY_API int32_t RegQueryValueExW(HKEY key, const char16_t* value_name, uint32_t* reserved,
@@ -44,7 +45,7 @@ struct registry_problem {
     uint32_t file_type;    // the S_IFMT bits of what stands at `object`
     int32_t holder;        // the process holding the writer lock, 0 when the system does not say
     uint32_t line;
-    char object[4096];     // the path at fault, cut to fit
+    char object[4096];  // the path at fault, cut to fit
     char detail[256];
 };
 // How long an update waits for the writer lock: `limit_milliseconds` (negative: as long as it
@@ -57,7 +58,8 @@ struct registry_wait {
 };
 // registry_begin_transaction with a bounded wait (timeout, 1460, when it ends) and, on any
 // failure, `problem` filled in. Either pointer may be null.
-REGISTRY_API int32_t registry_begin_transaction_waiting(uint32_t kind, const struct registry_wait* wait,
+REGISTRY_API int32_t registry_begin_transaction_waiting(uint32_t kind,
+                                                        const struct registry_wait* wait,
                                                         struct registry_problem* problem);
 // 1 when the open transaction found a registry file, 0 when it began without one (a registry
 // without keys) or none is open.

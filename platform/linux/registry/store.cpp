@@ -49,7 +49,8 @@ int32_t open_for_update(const std::string& path, const lock_wait& wait, located_
     if (!file.exists()) {
         if (const int error = make_directories(directory_of(path)))
             return system_failure(why, error, directory_of(path));
-        if (const int32_t status = located_file::locate(path, located_file::purpose::update, file, why))
+        if (const int32_t status =
+                located_file::locate(path, located_file::purpose::update, file, why))
             return status;
     }
     if (const int32_t status = writer_lock::acquire(file, wait, lock, why)) return status;
@@ -69,7 +70,8 @@ int32_t change_alone(const std::function<int32_t(key& root, bool& changed)>& cha
     bool writable = false;
     std::unique_ptr<writer_lock> lock;
     problem why;
-    if (const int32_t status = open_for_update(path, lock_wait{}, file, writable, lock, why)) return status;
+    if (const int32_t status = open_for_update(path, lock_wait{}, file, writable, lock, why))
+        return status;
     if (!writable) return platform::status::access_denied;
     key root;
     bool exists = false;
@@ -101,19 +103,19 @@ int32_t begin_transaction(transaction_kind kind, const lock_wait& wait, problem&
     auto transaction = std::make_unique<open_transaction>();
     transaction->kind = kind;
     if (kind == transaction_kind::update) {
-        if (const int32_t status = open_for_update(path, wait, transaction->file, transaction->writable,
-                                                   transaction->lock, why))
+        if (const int32_t status = open_for_update(path, wait, transaction->file,
+                                                   transaction->writable, transaction->lock, why))
             return status;
     } else {
         if (const int32_t status =
                 located_file::locate(path, located_file::purpose::read, transaction->file, why))
             return status;
-        transaction->writable =
-            kind == transaction_kind::scratch || transaction->file.may_write();
+        transaction->writable = kind == transaction_kind::scratch || transaction->file.may_write();
     }
     bool exists = false;
     file_identity version;
-    if (const int32_t status = load_registry_file(transaction->file, transaction->root, exists, version, why))
+    if (const int32_t status =
+            load_registry_file(transaction->file, transaction->root, exists, version, why))
         return status;
     process.transaction = std::move(transaction);
     return platform::status::success;
@@ -128,7 +130,8 @@ int32_t commit_transaction() {
     if (!transaction->changed) return platform::status::success;
     // Without the lock every change was refused; this only guards that rule.
     if (!transaction->lock) return platform::status::access_denied;
-    const int32_t written = replace_registry_file(transaction->file, format_text(transaction->root));
+    const int32_t written =
+        replace_registry_file(transaction->file, format_text(transaction->root));
     forget_cached();
     return written;
 }
@@ -151,12 +154,14 @@ int32_t write_access() {
     process_registry& process = state();
     std::lock_guard<std::mutex> hold(process.guard);
     if (process.transaction)
-        return process.transaction->writable ? platform::status::success : platform::status::access_denied;
+        return process.transaction->writable ? platform::status::success
+                                             : platform::status::access_denied;
     const std::string path = registry_file_path();
     if (path.empty()) return platform::status::io_failed;
     located_file file;
     problem ignored;
-    if (const int32_t status = located_file::locate(path, located_file::purpose::read, file, ignored))
+    if (const int32_t status =
+            located_file::locate(path, located_file::purpose::read, file, ignored))
         return status;
     return file.may_write() ? platform::status::success : platform::status::access_denied;
 }

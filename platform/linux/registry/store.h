@@ -25,9 +25,9 @@ enum class transaction_kind {
 // (timeout) with `why`; busy when one is open already.
 int32_t begin_transaction(transaction_kind kind, const lock_wait& wait, problem& why);
 // Ends the open transaction. An update that changed something replaces the file once; one that
-// changed nothing writes nothing. A snapshot or a scratch one is never written (access_denied). Whatever
-// the status, the transaction is over and the lock released; on a failure the file is as it was.
-// invalid_parameter when none is open.
+// changed nothing writes nothing. A snapshot or a scratch one is never written (access_denied).
+// Whatever the status, the transaction is over and the lock released; on a failure the file is as
+// it was. invalid_parameter when none is open.
 int32_t commit_transaction();
 // Whether the open transaction found a registry file (false without one, or with none open).
 bool transaction_found_file();

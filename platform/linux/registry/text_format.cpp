@@ -183,7 +183,8 @@ public:
     bool key_name(std::u16string& name, std::string& reason) {
         if (peek() == '"') return quoted(name, reason);
         name.clear();
-        while (!at_end() && peek() != '\\') name.push_back(static_cast<char16_t>(text_[position_++]));
+        while (!at_end() && peek() != '\\')
+            name.push_back(static_cast<char16_t>(text_[position_++]));
         if (name.empty()) return fail(reason, "empty key name");
         return true;
     }
@@ -208,7 +209,8 @@ private:
             if (at_end()) return fail(reason, "unterminated quoted string");
             const char unit = text_[position_++];
             if (unit == '"') return true;
-            if (unit != '\\') return fail(reason, "character outside printable ASCII (write it as \\uXXXX)");
+            if (unit != '\\')
+                return fail(reason, "character outside printable ASCII (write it as \\uXXXX)");
             if (take('"') || take('\\')) {
                 text.push_back(static_cast<char16_t>(text_[position_ - 1]));
             } else if (take('u')) {
@@ -223,9 +225,13 @@ private:
         }
     }
 
-    static void append(std::u16string& text, std::string_view run) { text.append(run.begin(), run.end()); }
+    static void append(std::u16string& text, std::string_view run) {
+        text.append(run.begin(), run.end());
+    }
     template <typename Units>
-    static void append(Units& units, std::string_view run) { units.append(run); }
+    static void append(Units& units, std::string_view run) {
+        units.append(run);
+    }
 
     static int hex_digit(char c) {
         if (c >= '0' && c <= '9') return c - '0';
@@ -277,19 +283,23 @@ bool parse_data(line_reader& reader, value& entry, std::string& reason) {
     entry.data.clear();
     if (reader.take("dword:")) {
         entry.type = reg_dword;
-        if (!reader.hex_number(number, 8)) return reader.fail(reason, "dword: needs 1 to 8 hexadecimal digits");
-        for (int shift = 0; shift < 32; shift += 8) entry.data.push_back(static_cast<uint8_t>(number >> shift));
+        if (!reader.hex_number(number, 8))
+            return reader.fail(reason, "dword: needs 1 to 8 hexadecimal digits");
+        for (int shift = 0; shift < 32; shift += 8)
+            entry.data.push_back(static_cast<uint8_t>(number >> shift));
     } else if (reader.take("multi_sz:")) {
         entry.type = reg_multi_sz;
         // Every character of the line gives at most one code unit.
         entry.data.reserve(2 * reader.remaining() + 2);
         reader.skip_blanks();
         while (!reader.at_end()) {
-            if (!entry.data.empty() && !reader.take(',')) return reader.fail(reason, "expected , between strings");
+            if (!entry.data.empty() && !reader.take(','))
+                return reader.fail(reason, "expected , between strings");
             reader.skip_blanks();
             const std::size_t start = entry.data.size();
             if (!reader.quoted(entry.data, reason)) return false;
-            if (entry.data.size() == start) return reader.fail(reason, "a multi_sz list holds no empty string");
+            if (entry.data.size() == start)
+                return reader.fail(reason, "a multi_sz list holds no empty string");
             push_unit(entry.data, u'\0');
             reader.skip_blanks();
         }
@@ -304,9 +314,11 @@ bool parse_data(line_reader& reader, value& entry, std::string& reason) {
         if (!reader.take(':')) return reader.fail(reason, "expected : after hex");
         reader.skip_blanks();
         while (!reader.at_end()) {
-            if (!entry.data.empty() && !reader.take(',')) return reader.fail(reason, "expected , between bytes");
+            if (!entry.data.empty() && !reader.take(','))
+                return reader.fail(reason, "expected , between bytes");
             reader.skip_blanks();
-            if (!reader.hex_number(number, 2)) return reader.fail(reason, "expected a byte as two hexadecimal digits");
+            if (!reader.hex_number(number, 2))
+                return reader.fail(reason, "expected a byte as two hexadecimal digits");
             entry.data.push_back(static_cast<uint8_t>(number));
             reader.skip_blanks();
         }
@@ -339,7 +351,8 @@ bool parse_text(std::string_view text, key& root, parse_error& error) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (!seen_version) {
             if (line != version_line) {
-                error.reason = "not a registry file (the first line is not \"" + std::string(version_line) + "\")";
+                error.reason = "not a registry file (the first line is not \"" +
+                               std::string(version_line) + "\")";
                 return false;
             }
             seen_version = true;

@@ -61,7 +61,8 @@ pid_t holder_of(const struct stat& lock) {
         std::string number, type, advisory, access, file;
         long long process = 0;
         if (!(fields >> number >> type >> advisory >> access >> process >> file)) continue;
-        if (type == "FLOCK" && access == "WRITE" && file == wanted) return static_cast<pid_t>(process);
+        if (type == "FLOCK" && access == "WRITE" && file == wanted)
+            return static_cast<pid_t>(process);
     }
     return 0;
 }
@@ -79,7 +80,8 @@ int32_t take(int fd, const struct stat& lock, const lock_wait& wait, const std::
             wait.waiting(holder_of(lock));
             told = true;
         }
-        if (wait.limit_milliseconds >= 0 && waited >= std::chrono::milliseconds(wait.limit_milliseconds)) {
+        if (wait.limit_milliseconds >= 0 &&
+            waited >= std::chrono::milliseconds(wait.limit_milliseconds)) {
             why.what = cause::lock_wait_ended;
             why.holder = holder_of(lock);
             why.object = shown;

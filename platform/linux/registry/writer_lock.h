@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "platform/linux/descriptor.h"
 #include "platform/linux/registry/file_location.h"
 #include "platform/linux/registry/file_problem.h"
-#include "platform/linux/descriptor.h"
 
 namespace registry {
 

@@ -68,7 +68,8 @@ const char export_target_document[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 settings_value loaded_settings() {
     settings_value value;
     auto* bytes = reinterpret_cast<uint8_t*>(&value.scalars);
-    for (std::size_t i = 0; i < sizeof value.scalars; ++i) bytes[i] = static_cast<uint8_t>(0xC3 ^ (i * 11));
+    for (std::size_t i = 0; i < sizeof value.scalars; ++i)
+        bytes[i] = static_cast<uint8_t>(0xC3 ^ (i * 11));
     cloudscan_settings& r = value.scalars;
     r.trusted_sources = nullptr;
     r.custom_extensions = r.files = r.folders = nullptr;

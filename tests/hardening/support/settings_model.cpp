@@ -26,7 +26,8 @@ std::u16string as_utf8_carries(const std::u16string& text) {
     std::u16string carried = text;
     for (std::size_t i = 0; i < carried.size(); ++i) {
         const char16_t c = carried[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < carried.size() && carried[i + 1] >= 0xDC00 && carried[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < carried.size() && carried[i + 1] >= 0xDC00 &&
+            carried[i + 1] <= 0xDFFF) {
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             carried[i] = 0xFFFD;
@@ -47,8 +48,8 @@ std::vector<std::u16string> as_utf8_carries(const std::vector<std::u16string>& i
 // gives no text at all. Control characters are written as references and come back as they were.
 std::u16string as_plain_text_loads(const std::u16string& text) {
     std::size_t start = 0;
-    while (start < text.size() &&
-           (text[start] == u' ' || text[start] == 0xFEFF || text[start] == 0xFFFE || text[start] == 0xFFFF))
+    while (start < text.size() && (text[start] == u' ' || text[start] == 0xFEFF ||
+                                   text[start] == 0xFFFE || text[start] == 0xFFFF))
         ++start;
     std::u16string loaded;
     bool blank_run = false;
@@ -76,7 +77,8 @@ bool written_as_plain_text(const std::u16string& text) {
 bool is_blank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
 
 // The items a multi-string keeps once its items are joined with "," and split again.
-std::vector<std::u16string> split_again(const std::vector<std::u16string>& items, bool plain_text_condensed) {
+std::vector<std::u16string> split_again(const std::vector<std::u16string>& items,
+                                        bool plain_text_condensed) {
     std::u16string joined;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) joined += u',';
@@ -120,7 +122,8 @@ std::string shown(const std::u16string& text) {
     return out.str();
 }
 
-void compare_lists(std::ostringstream& out, const char* name, const std::vector<std::u16string>& actual,
+void compare_lists(std::ostringstream& out, const char* name,
+                   const std::vector<std::u16string>& actual,
                    const std::vector<std::u16string>& expected) {
     if (actual == expected) return;
     out << name << ": got";
@@ -138,8 +141,8 @@ void fill_record(const settings_value& value, cloudscan_settings& record) {
     record.files = multi_string_block(value.files);
     record.folders = multi_string_block(value.folders);
     record.trusted_source_count = static_cast<uint32_t>(value.trusted_sources.size());
-    record.trusted_sources = static_cast<trusted_source_entry*>(
-        platform::crt_calloc(std::max<std::size_t>(value.trusted_sources.size(), 1), sizeof(trusted_source_entry)));
+    record.trusted_sources = static_cast<trusted_source_entry*>(platform::crt_calloc(
+        std::max<std::size_t>(value.trusted_sources.size(), 1), sizeof(trusted_source_entry)));
     for (std::size_t i = 0; i < value.trusted_sources.size(); ++i) {
         copy_name(value.trusted_sources[i].first, record.trusted_sources[i].display_name);
         copy_name(value.trusted_sources[i].second, record.trusted_sources[i].common_name);
@@ -153,7 +156,8 @@ settings_value from_stored(const korvel_double::stored_settings& stored) {
     value.files = stored.files;
     value.folders = stored.folders;
     for (const auto& entry : stored.trusted_sources)
-        value.trusted_sources.emplace_back(name_field_text(entry.display_name), name_field_text(entry.common_name));
+        value.trusted_sources.emplace_back(name_field_text(entry.display_name),
+                                           name_field_text(entry.common_name));
     return value;
 }
 
@@ -171,12 +175,13 @@ bool accepted_form(const std::u16string& candidate, std::u16string& stored) {
     return true;
 }
 
-settings_value expected_round_trip(const settings_value& exported_record, const settings_value& loaded,
-                                   bool plain_text_condensed) {
+settings_value expected_round_trip(const settings_value& exported_record,
+                                   const settings_value& loaded, bool plain_text_condensed) {
     settings_value exported = exported_record;
     const auto carried = [plain_text_condensed](const std::u16string& text) {
         const std::u16string utf8 = as_utf8_carries(text);
-        return plain_text_condensed && written_as_plain_text(utf8) ? as_plain_text_loads(utf8) : utf8;
+        return plain_text_condensed && written_as_plain_text(utf8) ? as_plain_text_loads(utf8)
+                                                                   : utf8;
     };
     exported.custom_extensions = as_utf8_carries(exported.custom_extensions);
     for (auto& [display, common] : exported.trusted_sources) {
@@ -198,20 +203,23 @@ settings_value expected_round_trip(const settings_value& exported_record, const 
     to.type = from.type == 0 ? 0 : 1;
     to.action = from.action == 1 ? 1 : 2;
     to.on_error = from.on_error == 0 ? 0 : 1;
-    if (from.submit_by_extensions_enabled <= 1) to.submit_by_extensions_enabled = from.submit_by_extensions_enabled;
+    if (from.submit_by_extensions_enabled <= 1)
+        to.submit_by_extensions_enabled = from.submit_by_extensions_enabled;
     if (from.use_custom_extensions <= 1) to.use_custom_extensions = from.use_custom_extensions;
 
     result.custom_extensions = split_again(exported.custom_extensions, plain_text_condensed);
     for (const auto& [display, common] : exported.trusted_sources) {
         const std::u16string display_kept = display.substr(0, trusted_source_name_units - 1);
         const std::u16string common_kept = common.substr(0, trusted_source_name_units - 1);
-        if (!display_kept.empty() && !common_kept.empty()) result.trusted_sources.emplace_back(display_kept, common_kept);
+        if (!display_kept.empty() && !common_kept.empty())
+            result.trusted_sources.emplace_back(display_kept, common_kept);
     }
     // The export puts a folder that does not end in "\\", and a path of white space alone, in
     // quotes, unless it holds one itself.
     const auto written = [](const std::u16string& item, bool folder) {
         const bool white = std::all_of(item.begin(), item.end(), is_blank);
-        const bool quoted = ((folder && item.back() != u'\\') || white) && item.find(u'"') == std::u16string::npos;
+        const bool quoted =
+            ((folder && item.back() != u'\\') || white) && item.find(u'"') == std::u16string::npos;
         return quoted ? u'"' + item + u'"' : item;
     };
     std::set<std::u16string> folders;
@@ -219,12 +227,14 @@ settings_value expected_round_trip(const settings_value& exported_record, const 
         if (item.empty()) continue;
         const std::u16string text = carried(written(item, true));
         std::u16string stored;
-        if (!text.empty() && accepted_form(text.back() == u'\\' ? text : text + u'\\', stored)) folders.insert(stored);
+        if (!text.empty() && accepted_form(text.back() == u'\\' ? text : text + u'\\', stored))
+            folders.insert(stored);
     }
     std::set<std::u16string> files;
     for (const auto& item : exported.files) {
         std::u16string stored;
-        if (!item.empty() && accepted_form(carried(written(item, false)), stored)) files.insert(stored);
+        if (!item.empty() && accepted_form(carried(written(item, false)), stored))
+            files.insert(stored);
     }
     result.folders.assign(folders.begin(), folders.end());
     result.files.assign(files.begin(), files.end());
@@ -241,16 +251,20 @@ std::string difference(const settings_value& actual, const settings_value& expec
         uint32_t got, want;
         std::memcpy(&got, a_bytes + offset, 4);
         std::memcpy(&want, e_bytes + offset, 4);
-        if (got != want) out << "record bytes at offset " << offset << ": got " << got << ", expected " << want << '\n';
+        if (got != want)
+            out << "record bytes at offset " << offset << ": got " << got << ", expected " << want
+                << '\n';
     }
     compare_lists(out, "custom_extensions", actual.custom_extensions, expected.custom_extensions);
     compare_lists(out, "files", actual.files, expected.files);
     compare_lists(out, "folders", actual.folders, expected.folders);
     if (actual.trusted_sources != expected.trusted_sources) {
         out << "trusted_sources: got";
-        for (const auto& [d, c] : actual.trusted_sources) out << " (" << shown(d) << ", " << shown(c) << ')';
+        for (const auto& [d, c] : actual.trusted_sources)
+            out << " (" << shown(d) << ", " << shown(c) << ')';
         out << "; expected";
-        for (const auto& [d, c] : expected.trusted_sources) out << " (" << shown(d) << ", " << shown(c) << ')';
+        for (const auto& [d, c] : expected.trusted_sources)
+            out << " (" << shown(d) << ", " << shown(c) << ')';
         out << '\n';
     }
     return out.str();

@@ -25,10 +25,12 @@ inline document_extent tree_extent(const TiXmlNode& top) {
         if (const TiXmlElement* element = node->ToElement()) {
             found.element_depth = std::max(found.element_depth, level);
             std::size_t attributes = 0;
-            for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
+                ++attributes;
             found.attributes_per_element = std::max(found.attributes_per_element, attributes);
         }
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
+             child = child->NextSibling())
             pending.emplace_back(child, level + 1);
     }
     return found;

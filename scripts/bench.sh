@@ -101,8 +101,10 @@ command_table() {
       *-1000000) rounds=3 repeat=1 ;;
       *) rounds=5 repeat=1 ;;
     esac
-    # --quiet leaves out check's findings, and with them check's own load of the document.
-    commands=("import" "import --quiet" "import --dry-run" "import --dry-run --quiet" "export")
+    # --quiet leaves out check's findings, and with them check's own load of the document; an
+    # export's --quiet leaves out its warnings and the reading of the written section.
+    commands=("import" "import --quiet" "import --dry-run" "import --dry-run --quiet" "export"
+      "export --quiet")
     arguments=()
     for command in "${commands[@]}"; do arguments+=("$cli $command $file"); done
     mapfile -t cells < <("$build/bin/command_rounds" --repeat "$repeat" --milliseconds "$rounds" \

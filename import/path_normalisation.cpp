@@ -1,6 +1,7 @@
 #include "import/path_normalisation.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "import/element_text.h"
@@ -81,10 +82,22 @@ comma_list_result split_comma_list(const char16_t* text) {
 
     // Sizing pass: one NUL for each token and one to end the list.
     std::size_t block_units = 1;
+    std::size_t items = 0;
     char16_t* context = nullptr;
     for (char16_t* token = platform::crt_wcstok_s(work.get(), comma_delimiter, &context);
-         token != nullptr; token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context))
+         token != nullptr; token = platform::crt_wcstok_s(nullptr, comma_delimiter, &context)) {
         block_units += length_of(token) + 1;
+        ++items;
+    }
+    // Each delimiter ends a piece; the pieces the tokenizer did not give were empty.
+    std::size_t pieces = 0;
+    if (text[0] != u'\0') {
+        pieces = 1;
+        for (const char16_t* unit = text; *unit != u'\0'; ++unit)
+            if (std::char_traits<char16_t>::find(comma_delimiter, length_of(comma_delimiter),
+                                                 *unit) != nullptr)
+                ++pieces;
+    }
 
     // The tokenizer cut the work copy into pieces; the copy pass needs it whole again.
     platform::crt_wcsncpy_s(work.get(), work_units, text, work_units - 1);
@@ -102,7 +115,7 @@ comma_list_result split_comma_list(const char16_t* text) {
         platform::crt_wcsncpy_s(block.get() + next, block_units - next, token, units);
         next += units + 1;
     }
-    return {comma_list_outcome::done, std::move(block)};
+    return {comma_list_outcome::done, std::move(block), pieces - items};
 }
 
 path_form stored_path_form(std::u16string_view candidate) noexcept {

@@ -21,10 +21,11 @@ enum class comma_list_outcome {
 struct comma_list_result {
     comma_list_outcome outcome;
     platform::heap_block<char16_t> block;  // the items when done; null otherwise
+    std::size_t empty_items = 0;           // the empty items dropped ("a,,b" has one)
 };
 
 // Splits a comma-separated text into a new multi-string block on the runtime heap, dropping empty
-// items and trimming nothing; an empty text gives one NUL.
+// items and trimming nothing; an empty text gives one NUL and holds no item, empty or not.
 comma_list_result split_comma_list(const char16_t* text);
 
 // The characters no exclusion path may hold.

@@ -24,10 +24,11 @@ public:
     virtual void value_read(const TiXmlElement& element, const section::element& description,
                             const std::u16string* text, uint32_t before, uint32_t after) = 0;
 
-    // "custom_extensions": its text (empty when it has none) and the block stored; null when the
-    // block could not be made and the loaded list stays.
+    // "custom_extensions": its text (empty when it has none), the block stored (null when the
+    // block could not be made and the loaded list stays) and how many empty items were dropped.
     virtual void list_read(const TiXmlElement& element, const section::element& description,
-                           std::u16string_view text, const char16_t* stored) = 0;
+                           std::u16string_view text, const char16_t* stored,
+                           std::size_t empty_items) = 0;
 
     // One item of the folders or files: its text as the document gives it (for a folder, before
     // the "\" is added), the verdict and, when kept, the stored form (which may equal an earlier

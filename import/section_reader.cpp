@@ -79,7 +79,8 @@ void read_list(const TiXmlElement& element, const section::element& description,
     const char16_t* stored = list.block.get();
     if (list.outcome == comma_list_outcome::done)
         replace_owned_block(record.*description.block, std::move(list.block));
-    if (observer != nullptr) observer->list_read(element, description, text, stored);
+    if (observer != nullptr)
+        observer->list_read(element, description, text, stored, list.empty_items);
 }
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

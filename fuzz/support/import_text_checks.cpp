@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -72,6 +73,10 @@ void check_import_text(const std::u16string& text, const std::string& bytes) {
     require(list.outcome == comma_list_outcome::done, "split_comma_list succeeds");
     require(block_items(list.block.get()) == comma_tokens(text),
             "split_comma_list keeps every non-empty item in order");
+    const std::size_t pieces =
+        text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), u',')) + 1;
+    require(list.empty_items == pieces - comma_tokens(text).size(),
+            "split_comma_list counts the empty items it drops");
 
     accepted_paths accepted;
     accept_path(accepted, u"Z:\\seed");

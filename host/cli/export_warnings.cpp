@@ -78,7 +78,7 @@ public:
     // The list is one text: what each lost item became is not its own, so each is told with the
     // items the import would store that the current list lacks.
     void list_read(const TiXmlElement&, const section::element& d, std::u16string_view,
-                   const char16_t* stored) override {
+                   const char16_t* stored, std::size_t) override {
         if (stored == nullptr || same_items(current_.*d.block, stored)) return;
         // As multisets: an item twice before and once after is lost once.
         const std::vector<std::u16string_view> before = items_of(current_.*d.block);

@@ -219,7 +219,8 @@ void reading_explainer::value_read(const TiXmlElement& element, const section::e
 }
 
 void reading_explainer::list_read(const TiXmlElement& element, const section::element& d,
-                                  std::u16string_view text, const char16_t* stored) {
+                                  std::u16string_view text, const char16_t* stored,
+                                  std::size_t empty_items) {
     const std::string& name = setting_path(d);
     // Every finding about the list carries its text and what is stored: one copy of each.
     finding_value::shared_text shared_text;
@@ -242,12 +243,10 @@ void reading_explainer::list_read(const TiXmlElement& element, const section::el
     std::vector<std::string> utf8_items;
     for (const std::u16string& item : stored_items) utf8_items.push_back(to_utf8(item));
     const auto items = std::make_shared<const std::vector<std::string>>(std::move(utf8_items));
-    const std::size_t pieces =
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), u',')) + 1;
-    if (!text.empty() && pieces > items->size()) {
-        const std::size_t empty = pieces - items->size();
+    if (empty_items > 0) {
         at_list(severity::note, "list-empty-items",
-                std::to_string(empty) + (empty == 1 ? " empty item is" : " empty items are") +
+                std::to_string(empty_items) +
+                    (empty_items == 1 ? " empty item is" : " empty items are") +
                     " dropped, leaving " + std::to_string(items->size()),
                 items);
     }

@@ -25,7 +25,8 @@ public:
     void value_read(const TiXmlElement& element, const section::element& description,
                     const std::u16string* text, uint32_t before, uint32_t after) override;
     void list_read(const TiXmlElement& element, const section::element& description,
-                   std::u16string_view text, const char16_t* stored) override;
+                   std::u16string_view text, const char16_t* stored,
+                   std::size_t empty_items) override;
     void path_read(const TiXmlNode& item, const section::element& description,
                    std::u16string_view text, path_verdict verdict,
                    std::u16string_view stored) override;

@@ -33,7 +33,7 @@ public:
         values.push_back({&description, after});
     }
     void list_read(const TiXmlElement&, const section::element&, std::u16string_view,
-                   const char16_t* stored) override {
+                   const char16_t* stored, std::size_t) override {
         lists.push_back(multi_string_items(stored));
     }
     void path_read(const TiXmlNode&, const section::element& description, std::u16string_view,

@@ -93,7 +93,10 @@ stray=$(grep -vxE '/\.|/usr|/usr/bin|/usr/bin/cloudscan-config|/usr/lib|/usr/lib
 step "the installed command: its libraries and the main job in a directory of its own"
 [ "$(command -v cloudscan-config)" = /usr/bin/cloudscan-config ] ||
   fail "cloudscan-config is $(command -v cloudscan-config), not /usr/bin/cloudscan-config"
-[ "$(cloudscan-config --version)" = "cloudscan-config $(dpkg-query -W -f '${Version}' cloudscan-config)" ] ||
+# The version, then the module the installed command would load: its own private copy.
+expected_version="cloudscan-config $(dpkg-query -W -f '${Version}' cloudscan-config)
+module: /usr/lib/cloudscan-config/libcloudscan_config.so"
+[ "$(cloudscan-config --version)" = "$expected_version" ] ||
   fail "cloudscan-config --version says $(cloudscan-config --version)"
 for library in libkorvel.so libregistry.so; do
   found=$(ldd /usr/bin/cloudscan-config | awk -v name="$library" '$1 == name { print $3 }')

@@ -18,9 +18,9 @@
 #include <string>
 #include <system_error>
 
+#include "host/cli/standard_stream_messages.h"
 #include "host/cli/standard_streams.h"
 #include "platform/linux/descriptor.h"
-#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
@@ -137,12 +137,11 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
         return document;
     }
     if (::isatty(STDIN_FILENO)) {
-        error = "standard input is a terminal; pipe or redirect the document into it";
+        error = stream_messages::input_is_terminal;
         return nullptr;
     }
     const std::string parent_path = temporary_parent();
-    const std::string cannot = "cannot keep standard input in a file of its own in " +
-                               safe_text::quoted_text(parent_path, safe_text::quoting::bare) + ": ";
+    const std::string cannot = stream_messages::cannot_keep_copy_in(parent_path);
     auto copy = std::make_unique<private_copy>();
     copy->parent.reset(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy->parent.valid()) {
@@ -180,8 +179,8 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
     }
     bool reading = false;
     if (const int failed = copy_stream(STDIN_FILENO, file.get(), reading)) {
-        error = reading ? "cannot read standard input (" + reason(failed) + ")"
-                        : cannot + reason(failed);
+        error =
+            reading ? stream_messages::cannot_read_input(reason(failed)) : cannot + reason(failed);
         return nullptr;
     }
     document->path_ = parent_path + "/" + copy->directory_name + "/" + copy_name;
@@ -196,15 +195,14 @@ bool command_document::write_to_standard_output(std::string& error) const {
     const platform::descriptor file(
         ::openat(copy_->directory.get(), copy_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid()) {
-        error = "cannot read the exported document back (" + reason(errno) + ")";
+        error = stream_messages::cannot_read_back(reason(errno));
         return false;
     }
     std::cout.flush();
     bool reading = false;
     if (const int failed = copy_stream(file.get(), STDOUT_FILENO, reading)) {
-        error = reading ? "cannot read the exported document back (" + reason(failed) + ")"
-                        : "cannot write the exported document to standard output (" +
-                              reason(failed) + ")";
+        error = reading ? stream_messages::cannot_read_back(reason(failed))
+                        : stream_messages::cannot_write_output(reason(failed));
         return false;
     }
     return true;

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
+#include "host/cli/standard_stream_messages.h"
 #include "host/cli/standard_streams.h"
 #include "host/cli/utf16.h"
-#include "text/quoted_text.h"
 
 namespace cli {
 namespace {
@@ -97,7 +97,7 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD console_mode = 0;
     if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &console_mode)) {
-        error = "standard input is a terminal; pipe or redirect the document into it";
+        error = stream_messages::input_is_terminal;
         return nullptr;
     }
     wchar_t temporary[MAX_PATH + 1];
@@ -108,9 +108,7 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
         return nullptr;
     }
     const std::wstring parent(temporary, length);
-    const std::string cannot = "cannot keep standard input in a file of its own in " +
-                               safe_text::quoted_text(utf8(parent), safe_text::quoting::bare) +
-                               ": ";
+    const std::string cannot = stream_messages::cannot_keep_copy_in(utf8(parent));
     auto copy = std::make_unique<private_copy>();
     // A name no one has yet: another process's directory is never used.
     std::random_device random;
@@ -137,7 +135,7 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
         }
         bool reading = false;
         if (const DWORD failed = copy_stream(input, file.get(), reading)) {
-            error = reading ? "cannot read standard input (" + error_words(failed) + ")"
+            error = reading ? stream_messages::cannot_read_input(error_words(failed))
                             : cannot + error_words(failed);
             return nullptr;
         }
@@ -155,15 +153,14 @@ bool command_document::write_to_standard_output(std::string& error) const {
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
     if (!file.valid()) {
-        error = "cannot read the exported document back (" + error_words(GetLastError()) + ")";
+        error = stream_messages::cannot_read_back(error_words(GetLastError()));
         return false;
     }
     std::cout.flush();
     bool reading = false;
     if (const DWORD failed = copy_stream(file.get(), GetStdHandle(STD_OUTPUT_HANDLE), reading)) {
-        error = reading ? "cannot read the exported document back (" + error_words(failed) + ")"
-                        : "cannot write the exported document to standard output (" +
-                              error_words(failed) + ")";
+        error = reading ? stream_messages::cannot_read_back(error_words(failed))
+                        : stream_messages::cannot_write_output(error_words(failed));
         return false;
     }
     return true;

@@ -108,7 +108,7 @@ platform::heap_block<char16_t> accepted_paths::stored_list() {
         if (room_used_ == 0) room_.get()[1] = u'\0';
         room_size_ = 0;
         // The room was sized for the whole document; the host keeps only what the list holds.
-        const std::size_t units = room_used_ == 0 ? 2 : room_used_ + 1;
+        const std::size_t units = std::max(room_used_ + 1, empty_list_units);
         list.reset(static_cast<char16_t*>(
             platform::crt_shrink(room_.release(), units * sizeof(char16_t))));
     } else {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "settings/record.h"
 #include "settings/vocabulary.h"
@@ -190,5 +191,27 @@ inline constexpr element elements[] = {
     detail::block_element(vocabulary::exceptions, vocabulary::files, u"files", kind::paths,
                           reading::file_paths, &cloudscan_settings::files, &vocabulary::file),
 };
+
+namespace detail {
+// Reading past the table in a constant expression does not compile: the section must describe
+// its trusted sources.
+constexpr std::size_t trusted_sources_index() {
+    std::size_t i = 0;
+    while (elements[i].what != kind::trusted_sources) ++i;
+    return i;
+}
+}  // namespace detail
+
+// The one trusted-sources element of the section.
+inline const element& trusted_sources_element() {
+    constexpr std::size_t index = detail::trusted_sources_index();
+    return elements[index];
+}
+
+// "remediation/action": the element's group and name, as show and check name the setting.
+inline std::string path_of(const element& e) {
+    return e.group != nullptr ? std::string(e.group->utf8) + "/" + e.name->utf8
+                              : std::string(e.name->utf8);
+}
 
 }  // namespace section

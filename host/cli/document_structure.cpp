@@ -108,7 +108,7 @@ const char* nearest_in_a_group(const char* name) {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> all;
         for (const section::element& e : section::elements)
-            if (e.group != nullptr) all.push_back(std::string(e.group->utf8) + "/" + e.name->utf8);
+            if (e.group != nullptr) all.push_back(section::path_of(e));
         return all;
     }();
     std::vector<const char*> names;

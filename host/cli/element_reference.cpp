@@ -22,11 +22,6 @@ std::string ascii(const char16_t* text) {
     return out;
 }
 
-std::string path_of(const section::element& e) {
-    return e.group != nullptr ? std::string(e.group->utf8) + "/" + e.name->utf8
-                              : std::string(e.name->utf8);
-}
-
 const char* kind_word(section::kind what) {
     switch (what) {
     case section::kind::flag:

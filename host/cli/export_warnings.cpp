@@ -14,6 +14,7 @@
 #include "import/section_reader.h"
 #include "platform/codepage.h"
 #include "settings/korvel.h"
+#include "settings/multi_string.h"
 #include "settings/name_field.h"
 #include "settings/section.h"
 #include "settings/vocabulary.h"
@@ -39,26 +40,12 @@ std::string shown_source(std::u16string_view display_name, std::u16string_view c
 
 std::u16string_view first_item(const char16_t* list) { return list != nullptr ? list : u""; }
 
-// The items of a multi-string (a null list has none), as views into it.
-std::vector<std::u16string_view> items_of(const char16_t* list) {
-    std::vector<std::u16string_view> items;
-    for (std::u16string_view item = first_item(list); !item.empty();
-         item = std::u16string_view(item.data() + item.size() + 1))
-        items.push_back(item);
-    return items;
-}
-
 bool same_items(const char16_t* a, const char16_t* b) {
     std::u16string_view x = first_item(a);
     std::u16string_view y = first_item(b);
     for (; !x.empty() && x == y; x = x.data() + x.size() + 1, y = y.data() + y.size() + 1) {
     }
     return x.empty() && y.empty();
-}
-
-const section::element& trusted_sources_element() {
-    return *std::find_if(std::begin(section::elements), std::end(section::elements),
-                         [](const section::element& e) { return e.what == kind::trusted_sources; });
 }
 
 // Pairs each value the reader reads with the current value the export wrote it from, and says
@@ -81,8 +68,8 @@ public:
                    const char16_t* stored, std::size_t) override {
         if (stored == nullptr || same_items(current_.*d.block, stored)) return;
         // As multisets: an item twice before and once after is lost once.
-        const std::vector<std::u16string_view> before = items_of(current_.*d.block);
-        const std::vector<std::u16string_view> after = items_of(stored);
+        const std::vector<std::u16string_view> before = multi_string_views(current_.*d.block);
+        const std::vector<std::u16string_view> after = multi_string_views(stored);
         std::unordered_map<std::u16string_view, std::size_t> unmatched;
         for (const std::u16string_view item : after) ++unmatched[item];
         std::vector<std::u16string_view> removed;
@@ -137,7 +124,7 @@ public:
         const trusted_source_entry& entry = current_.trusted_sources[next_source_++];
         const std::u16string display = name_field_text(entry.display_name);
         const std::u16string common = name_field_text(entry.common_name);
-        const section::element& d = trusted_sources_element();
+        const section::element& d = section::trusted_sources_element();
         const std::u16string_view display_kept = display_name.substr(0, display_units);
         const std::u16string_view common_kept = common_name.substr(0, common_units);
         if (display_units == 0 || common_units == 0)
@@ -176,19 +163,14 @@ public:
 
 private:
     void say(const section::element& d, const std::string& value, const std::string& outcome) {
-        said_.push_back(name_of(d) + " holds " + value + ", which a later import of this export " +
-                        outcome);
+        said_.push_back(section::path_of(d) + " holds " + value +
+                        ", which a later import of this export " + outcome);
     }
 
     void say_of_list(const section::element& d) {
-        said_.push_back(name_of(d) +
+        said_.push_back(section::path_of(d) +
                         " holds values that a later import of this export would store in another "
                         "order or number");
-    }
-
-    static std::string name_of(const section::element& d) {
-        return d.group != nullptr ? std::string(d.group->utf8) + "/" + d.name->utf8
-                                  : std::string(d.name->utf8);
     }
 
     const cloudscan_settings& current_;

@@ -29,9 +29,7 @@ using section::reading;
 const std::string& setting_path(const section::element& d) {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> all;
-        for (const section::element& e : section::elements)
-            all.push_back(e.group != nullptr ? std::string(e.group->utf8) + "/" + e.name->utf8
-                                             : std::string(e.name->utf8));
+        for (const section::element& e : section::elements) all.push_back(section::path_of(e));
         return all;
     }();
     return paths[static_cast<std::size_t>(&d - std::begin(section::elements))];
@@ -373,7 +371,7 @@ void reading_explainer::source_read(const TiXmlNode& candidate, std::u16string_v
                                     std::u16string_view common_name, std::size_t display_units,
                                     std::size_t common_units) {
     if (candidate.ToElement() == nullptr) return;  // a comment, or text the structure reports
-    const char* const name = "exceptions/trusted_sources";
+    const char* const name = setting_path(section::trusted_sources_element()).c_str();
     const auto at_source = [&](severity level, const char* rule, const std::string& message,
                                bool stored) {
         finding f = finding_at(candidate, level, rule, name + (": " + message));

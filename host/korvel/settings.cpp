@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,13 +29,6 @@ bool is_number(const section::element& element) {
 }
 bool is_block(const section::element& element) {
     return element.what == kind::list || element.what == kind::paths;
-}
-
-// The one trusted-sources element of the section.
-const section::element& trusted_sources_element() {
-    for (const auto& element : section::elements)
-        if (element.what == kind::trusted_sources) return element;
-    throw std::logic_error("the section describes no trusted sources");
 }
 
 // A name field up to its NUL; what is stored of it is at most the 260 characters a field holds
@@ -69,7 +61,7 @@ std::vector<std::u16string> trusted_source_items(const cloudscan_settings& recor
 
 int32_t read_trusted_sources(HKEY key, cloudscan_settings& record) {
     heap_block<char16_t> block;
-    const int32_t status = read_multi_string(key, trusted_sources_element().field, block);
+    const int32_t status = read_multi_string(key, section::trusted_sources_element().field, block);
     if (status != platform::status::success) return status;
     const std::vector<std::u16string> items = multi_string_items(block.get());
     const std::size_t count =
@@ -181,7 +173,7 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key,
                 keep(write_multi_string(key, element.field,
                                         multi_string_items(record->*element.block)));
         }
-        keep(write_multi_string(key, trusted_sources_element().field,
+        keep(write_multi_string(key, section::trusted_sources_element().field,
                                 trusted_source_items(*record)));
         return result;
     } catch (...) {

@@ -57,34 +57,64 @@ bool is_control_character(char32_t code) {
            (code >= 0x2066 && code <= 0x2069);
 }
 
-std::string quoted_text(std::string_view text, quoting form) {
-    std::string out = form == quoting::quoted ? "\"" : "";
+std::size_t printable_run(std::string_view text, char escaped, char also_escaped) {
+    std::size_t n = 0;
+    for (; n < text.size(); ++n) {
+        const char c = text[n];
+        if (static_cast<unsigned char>(c) - 0x20u > 0x7Eu - 0x20u || c == escaped ||
+            c == also_escaped)
+            break;
+    }
+    return n;
+}
+
+void append_quoted_text(std::string& out, std::string_view text, quoting form) {
+    const bool quoted = form == quoting::quoted;
+    if (quoted) out += '"';
     while (!text.empty()) {
+        if (const std::size_t run = printable_run(text, quoted ? '\\' : '\0'); run > 0) {
+            out.append(text.substr(0, run));
+            text.remove_prefix(run);
+            continue;
+        }
         const utf8_character c = first_character(text);
         if (!c.valid || (c.code < 0x80 && is_control_character(c.code))) {
             append_escape(out, "\\x%02X", static_cast<unsigned char>(text[0]));
         } else if (is_control_character(c.code)) {
             append_escape(out, "\\u{%04X}", static_cast<unsigned>(c.code));
         } else {
-            if (c.code == '\\' && form == quoting::quoted) out += '\\';
+            if (c.code == '\\' && quoted) out += '\\';
             out.append(text.substr(0, c.length));
         }
         text.remove_prefix(c.length);
     }
-    if (form == quoting::quoted) out += '"';
+    if (quoted) out += '"';
+}
+
+std::string quoted_text(std::string_view text, quoting form) {
+    std::string out;
+    append_quoted_text(out, text, form);
     return out;
 }
 
-std::string quoted_excerpt(std::string_view text) {
-    if (text.size() <= excerpt_limit) return quoted_text(text);
+void append_quoted_excerpt(std::string& out, std::string_view text) {
+    if (text.size() <= excerpt_limit) {
+        append_quoted_text(out, text);
+        return;
+    }
     std::size_t cut = 0;  // whole characters, an invalid byte counting as one
     for (;;) {
         const std::size_t length = first_character(text.substr(cut)).length;
         if (cut + length > excerpt_bytes) break;
         cut += length;
     }
-    std::string out = quoted_text(text.substr(0, cut));
+    append_quoted_text(out, text.substr(0, cut));
     out.insert(out.size() - 1, "...");
+}
+
+std::string quoted_excerpt(std::string_view text) {
+    std::string out;
+    append_quoted_excerpt(out, text);
     return out;
 }
 

@@ -21,10 +21,17 @@ enum class quoting {
 // control; in a quoted text \\ for the backslash, so that an escape read back is never one the
 // text held.
 std::string quoted_text(std::string_view text, quoting form = quoting::quoted);
+// The same, put after `out`: a message made of many texts needs no string for each.
+void append_quoted_text(std::string& out, std::string_view text, quoting form = quoting::quoted);
 
 // The same for a text of the document; one longer than 64 bytes is cut to its first 60 or so,
 // whole characters, and "...".
 std::string quoted_excerpt(std::string_view text);
+void append_quoted_excerpt(std::string& out, std::string_view text);
+
+// How many bytes at the start of `text` are printable ASCII (space to tilde) other than the ones
+// a form escapes (`escaped`, `also_escaped`; NUL for none): a run copied as it is, in one piece.
+std::size_t printable_run(std::string_view text, char escaped, char also_escaped = '\0');
 
 // The character `text` starts with (`text` is not empty): its code point and its length in
 // bytes; for a byte that begins no well-formed sequence (an overlong form, a surrogate, a cut

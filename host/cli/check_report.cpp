@@ -42,38 +42,38 @@ std::string counted(std::size_t n, const char* word) {
 
 using value = finding_list::value;
 
-void append_json_value(std::string& out, const finding_list::entry& f, const value& v,
-                       std::string& scratch) {
+void write_json_value(json_stream& out, const finding_list::entry& f, const value& v,
+                      std::string& scratch) {
     switch (v.shape()) {
     case value::kind::absent:
     case value::kind::none:
-        out += "null";
+        out << "null";
         return;
     case value::kind::number:
-        out += std::to_string(v.number());
+        out.number(v.number());
         return;
     case value::kind::text:
     case value::kind::extension:
-        append_json_string(out, f.text_of(v, scratch));
+        out.string(f.text_of(v, scratch));
         return;
-    case value::kind::list:
-        out += json_array(v.items(), json_string);
+    case value::kind::list: {
+        out << '[';
+        const std::vector<std::string>& items = v.items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out << ", ";
+            out.string(items[i]);
+        }
+        out << ']';
         return;
+    }
     }
 }
 
-void append_optional_string(std::string& out, std::string_view text) {
-    if (text.empty())
-        out += "null";
-    else
-        append_json_string(out, text);
-}
-
-void append_number_or_null(std::string& out, int place) {
+void write_number_or_null(json_stream& out, int place) {
     if (place > 0)
-        out += std::to_string(place);
+        out.number(static_cast<unsigned>(place));
     else
-        out += "null";
+        out << "null";
 }
 
 // The message with its marks replaced by the texts they stand for.
@@ -85,60 +85,74 @@ void append_message(std::string& out, const finding_list::entry& f) {
         const char c = message[at];
         if (c != text_mark && c != stored_mark) continue;
         out.append(message.substr(from, at - from));
-        out += safe_text::quoted_excerpt(f.text_of(c == text_mark ? f.text() : f.after(), scratch));
+        safe_text::append_quoted_excerpt(
+            out, f.text_of(c == text_mark ? f.text() : f.after(), scratch));
         from = at + 1;
     }
     out.append(message.substr(from));
 }
 
-// One finding as an object on lines of its own, each indented by `indent`, put after `out`;
-// `file` is already JSON. `element_path` is the finding's, empty for none.
-void append_finding(std::string& out, const std::string& file, const finding_list& findings,
-                    const finding_list::entry& f, std::string_view element_path,
-                    const std::string& indent, std::string& message) {
-    std::string scratch;
-    const auto field = [&](const char* name) {
-        out += ",\n";
-        out += indent;
-        out += "  \"";
-        out += name;
-        out += "\": ";
-    };
-    out += indent;
-    out += "{\n";
-    out += indent;
-    out += "  \"file\": ";
-    out += file;
-    field("line");
-    append_number_or_null(out, f.line);
-    field("column");
-    append_number_or_null(out, f.column);
-    field("severity");
-    append_json_string(out, severity_word(f.level));
-    field("rule");
-    append_json_string(out, findings.rule(f));
-    field("element");
-    append_optional_string(out, element_path);
-    field("setting");
-    if (const char* setting = findings.setting(f))
-        append_json_string(out, setting);
+// The fields of a finding's object, in their order.
+enum class field { line, column, severity, rule, element, setting, message, text, before, after };
+constexpr const char* field_names[] = {"line",    "column",  "severity", "rule",   "element",
+                                       "setting", "message", "text",     "before", "after"};
+
+// What comes before each field's value on an object's lines indented by `indent` blanks, made
+// once for all the findings: the comma that ends the field before, the line break, the indent and
+// the name.
+class finding_fields {
+public:
+    explicit finding_fields(std::size_t indent) {
+        const std::string inner(indent + 2, ' ');
+        open_ = std::string(indent, ' ') + "{\n" + inner + "\"file\": ";
+        close_ = "\n" + std::string(indent, ' ') + "}";
+        for (std::size_t i = 0; i < std::size(names_); ++i)
+            names_[i] = ",\n" + inner + "\"" + field_names[i] + "\": ";
+    }
+    std::string_view open() const { return open_; }
+    std::string_view close() const { return close_; }
+    std::string_view operator[](field f) const { return names_[static_cast<std::size_t>(f)]; }
+
+private:
+    std::string open_;
+    std::string close_;
+    std::string names_[std::size(field_names)];
+};
+
+// One finding as an object on lines of its own; `file` is already JSON. `element_path` is the
+// finding's, empty for none.
+void write_finding(json_stream& out, const finding_fields& fields, std::string_view file,
+                   const finding_list& findings, const finding_list::entry& f,
+                   std::string_view element_path, std::string& message, std::string& scratch) {
+    out << fields.open() << file << fields[field::line];
+    write_number_or_null(out, f.line);
+    out << fields[field::column];
+    write_number_or_null(out, f.column);
+    out << fields[field::severity];
+    out.string(severity_word(f.level)) << fields[field::rule];
+    out.string(findings.rule(f)) << fields[field::element];
+    if (element_path.empty())
+        out << "null";
     else
-        out += "null";
+        out.string(element_path);
+    out << fields[field::setting];
+    if (const char* setting = findings.setting(f))
+        out.string(setting);
+    else
+        out << "null";
     message.clear();
     append_message(message, f);
-    field("message");
-    append_json_string(out, message);
-    const auto value_field = [&](const char* name, const value& v) {
+    out << fields[field::message];
+    out.string(message);
+    const auto value_field = [&](field name, const value& v) {
         if (v.shape() == value::kind::absent) return;
-        field(name);
-        append_json_value(out, f, v, scratch);
+        out << fields[name];
+        write_json_value(out, f, v, scratch);
     };
-    value_field("text", f.text());
-    value_field("before", f.before());
-    value_field("after", f.after());
-    out += "\n";
-    out += indent;
-    out += "}";
+    value_field(field::text, f.text());
+    value_field(field::before, f.before());
+    value_field(field::after, f.after());
+    out << fields.close();
 }
 
 }  // namespace
@@ -192,40 +206,43 @@ void print_check_report(std::ostream& out, const std::string& path, const findin
         << ", " << counted(n.notes, "note") << "\n";
 }
 
-void write_findings_json(std::ostream& out, const std::string& file, const finding_list& findings,
+void write_findings_json(json_stream& out, const std::string& file, const finding_list& findings,
                          std::size_t indent) {
     if (findings.empty()) {
         out << "[]";
         return;
     }
     const std::string quoted_file = json_string(file);
-    const std::string inner(indent + 2, ' ');
-    // Each finding is put together first and written in one piece: a document can give millions.
+    const finding_fields fields(indent + 2);
     // The paths come from the document while the list keeps it, else from what was named.
     std::optional<element_namer> namer;
     if (findings.document() != nullptr) namer.emplace();
-    std::string text;
     std::string message;
+    std::string scratch;
     std::string path_text;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const finding_list::entry& f = findings[i];
         const std::string_view path = namer && f.node != nullptr
                                           ? namer->path_of(*f.node)
                                           : findings.element_path(i, path_text);
-        text = i == 0 ? "[\n" : ",\n";
-        append_finding(text, quoted_file, findings, f, path, inner, message);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out << (i == 0 ? "[\n" : ",\n");
+        write_finding(out, fields, quoted_file, findings, f, path, message, scratch);
     }
     out << "\n" << std::string(indent, ' ') << "]";
 }
 
-void print_check_json(std::ostream& out, const std::string& file, const finding_list& findings) {
+void print_check_json(std::ostream& stream, const std::string& file,
+                      const finding_list& findings) {
     const severity_counts n = count(findings);
-    out << "{\n  \"file\": " << json_string(file) << ",\n  \"errors\": " << n.errors
-        << ",\n  \"warnings\": " << n.warnings << ",\n  \"notes\": " << n.notes
-        << ",\n  \"findings\": ";
+    json_stream out(stream);
+    out << "{\n  \"file\": ";
+    out.string(file) << ",\n  \"errors\": ";
+    out.number(n.errors) << ",\n  \"warnings\": ";
+    out.number(n.warnings) << ",\n  \"notes\": ";
+    out.number(n.notes) << ",\n  \"findings\": ";
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
+    out.flush();
 }
 
 void print_import_findings(std::ostream& out, const std::string& path, const std::string& operand,

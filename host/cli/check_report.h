@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli/finding.h"
+#include "host/cli/json_text.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ void print_import_findings(std::ostream& out, const std::string& file, const std
 void print_check_json(std::ostream& out, const std::string& file, const finding_list& findings);
 
 // The findings as a JSON array, each line indented by `indent` blanks, for the import's report too.
-void write_findings_json(std::ostream& out, const std::string& file, const finding_list& findings,
+void write_findings_json(json_stream& out, const std::string& file, const finding_list& findings,
                          std::size_t indent);
 
 // The finding's message as it is printed.

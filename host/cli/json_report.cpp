@@ -86,26 +86,29 @@ void write_change(json_stream& out, const setting_change& change) {
 
 }  // namespace
 
-std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
+std::size_t print_import_json(std::ostream& stream, const settings_snapshot& before,
                               const settings_snapshot& after, import_mode mode,
                               const std::string& file, const std::string& registry_file,
                               const finding_list& findings, bool refused) {
     const std::vector<setting_change> changes = differences(before, after);
-    out << "{\n  \"file\": " << json_string(file)
-        << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
-        << ",\n  \"registry_file\": "
-        << (registry_file.empty() ? "null" : json_string(registry_file))
-        << ",\n  \"refused\": " << (refused ? "true" : "false")
+    json_stream out(stream);
+    out << "{\n  \"file\": ";
+    out.string(file) << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
+                     << ",\n  \"registry_file\": ";
+    if (registry_file.empty())
+        out << "null";
+    else
+        out.string(registry_file);
+    out << ",\n  \"refused\": " << (refused ? "true" : "false")
         << ",\n  \"changed\": " << (changes.empty() ? "false" : "true") << ",\n  \"changes\": [";
-    json_stream json(out);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        json << (i == 0 ? "\n" : ",\n");
-        write_change(json, changes[i]);
+        out << (i == 0 ? "\n" : ",\n");
+        write_change(out, changes[i]);
     }
-    json << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
-    json.flush();
+    out << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
+    out.flush();
     return changes.size();
 }
 

@@ -1,7 +1,6 @@
 #include "host/cli/json_text.h"
 
-#include <cstdio>
-#include <cstring>
+#include <charconv>
 #include <string_view>
 
 #include "host/cli/utf16.h"
@@ -11,45 +10,26 @@ namespace cli {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::size_t piece_size = 1 << 16;
 
-// Neither a control nor part of a longer character: copied as it is, the quote and the
-// backslash after a backslash.
-bool is_printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
-
-}  // namespace
-
-void append_json_string(std::string& out, std::string_view text) {
-    // Put together in a small buffer first: most of a text is printable ASCII, a byte at a time.
-    char buffer[256];
-    std::size_t used = 0;
-    const auto put = [&](std::string_view piece) {
-        if (used + piece.size() > sizeof buffer) {
-            out.append(buffer, used);
-            used = 0;
-        }
-        if (piece.size() > sizeof buffer) {
-            out.append(piece);
-            return;
-        }
-        std::memcpy(buffer + used, piece.data(), piece.size());
-        used += piece.size();
-    };
-    buffer[used++] = '"';
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const char b = rest[0];
-        if (is_printable_ascii(b)) {
-            if (used + 2 > sizeof buffer) {
-                out.append(buffer, used);
-                used = 0;
-            }
-            if (b == '"' || b == '\\') buffer[used++] = '\\';
-            buffer[used++] = b;
-            rest.remove_prefix(1);
+// `text` as a JSON string, handed to `put` in pieces: runs of printable ASCII whole, each escape
+// or other character on its own.
+template <typename Put>
+void write_json_string(std::string_view text, Put put) {
+    put("\"");
+    while (!text.empty()) {
+        if (const std::size_t run = safe_text::printable_run(text, '"', '\\'); run > 0) {
+            put(text.substr(0, run));
+            text.remove_prefix(run);
             continue;
         }
-        const safe_text::utf8_character c = safe_text::first_character(rest);
+        const char b = text[0];
+        if (b == '"' || b == '\\') {
+            const char escape[2] = {'\\', b};
+            put(std::string_view(escape, 2));
+            text.remove_prefix(1);
+            continue;
+        }
+        const safe_text::utf8_character c = safe_text::first_character(text);
         if (!c.valid) {
             put(replacement_character);
         } else if (safe_text::is_control_character(c.code)) {
@@ -70,18 +50,29 @@ void append_json_string(std::string& out, std::string_view text) {
                 put("\\t");
                 break;
             default: {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.code));
-                put(escape);
+                constexpr char digits[] = "0123456789ABCDEF";
+                const auto code = static_cast<unsigned>(c.code);
+                const char escape[6] = {'\\',
+                                        'u',
+                                        digits[(code >> 12) & 0xF],
+                                        digits[(code >> 8) & 0xF],
+                                        digits[(code >> 4) & 0xF],
+                                        digits[code & 0xF]};
+                put(std::string_view(escape, sizeof escape));
             }
             }
         } else {
-            put(rest.substr(0, c.length));
+            put(text.substr(0, c.length));
         }
-        rest.remove_prefix(c.length);
+        text.remove_prefix(c.length);
     }
     put("\"");
-    out.append(buffer, used);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    write_json_string(text, [&out](std::string_view piece) { out.append(piece); });
 }
 
 std::string json_string(std::string_view text) {
@@ -90,23 +81,32 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-json_stream& json_stream::operator<<(std::string_view text) {
-    piece_.append(text);
-    written();
+json_stream::json_stream(std::ostream& out)
+    : out_(out),
+      block_(std::make_unique<char[]>(block_size)),
+      next_(block_.get()),
+      end_(block_.get() + block_size) {}
+
+json_stream& json_stream::put_across(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t room = static_cast<std::size_t>(end_ - next_);
+        const std::size_t part = text.size() < room ? text.size() : room;
+        std::memcpy(next_, text.data(), part);
+        next_ += part;
+        text.remove_prefix(part);
+        if (next_ == end_) flush();
+    }
     return *this;
 }
 
-json_stream& json_stream::operator<<(char c) {
-    piece_ += c;
-    written();
-    return *this;
+json_stream& json_stream::number(std::uint64_t value) {
+    char digits[20];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    return *this << std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
 }
-
-json_stream& json_stream::number(unsigned long value) { return *this << std::to_string(value); }
 
 json_stream& json_stream::string(std::string_view text) {
-    append_json_string(piece_, text);
-    written();
+    write_json_string(text, [this](std::string_view piece) { *this << piece; });
     return *this;
 }
 
@@ -117,12 +117,8 @@ json_stream& json_stream::string(std::u16string_view text) {
 }
 
 void json_stream::flush() {
-    out_.write(piece_.data(), static_cast<std::streamsize>(piece_.size()));
-    piece_.clear();
-}
-
-void json_stream::written() {
-    if (piece_.size() >= piece_size) flush();
+    out_.write(block_.get(), next_ - block_.get());
+    next_ = block_.get();
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "host/cli/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -9,70 +10,97 @@
 namespace cli {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";  // U+FFFD
+constexpr char replacement_character[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// `text` as a JSON string, handed to `put` in pieces: runs of printable ASCII whole, each escape
-// or other character on its own.
-template <typename Put>
-void write_json_string(std::string_view text, Put put) {
-    put("\"");
-    while (!text.empty()) {
-        if (const std::size_t run = safe_text::printable_run(text, '"', '\\'); run > 0) {
-            put(text.substr(0, run));
-            text.remove_prefix(run);
-            continue;
-        }
-        const char b = text[0];
-        if (b == '"' || b == '\\') {
-            const char escape[2] = {'\\', b};
-            put(std::string_view(escape, 2));
-            text.remove_prefix(1);
-            continue;
-        }
-        const safe_text::utf8_character c = safe_text::first_character(text);
-        if (!c.valid) {
-            put(replacement_character);
-        } else if (safe_text::is_control_character(c.code)) {
-            switch (c.code) {
-            case '\b':
-                put("\\b");
-                break;
-            case '\f':
-                put("\\f");
-                break;
-            case '\n':
-                put("\\n");
-                break;
-            case '\r':
-                put("\\r");
-                break;
-            case '\t':
-                put("\\t");
-                break;
-            default: {
-                constexpr char digits[] = "0123456789ABCDEF";
-                const auto code = static_cast<unsigned>(c.code);
-                const char escape[6] = {'\\',
-                                        'u',
-                                        digits[(code >> 12) & 0xF],
-                                        digits[(code >> 8) & 0xF],
-                                        digits[(code >> 4) & 0xF],
-                                        digits[code & 0xF]};
-                put(std::string_view(escape, sizeof escape));
-            }
-            }
-        } else {
-            put(text.substr(0, c.length));
-        }
-        text.remove_prefix(c.length);
+// No byte of a text becomes more than six in its JSON string: a control byte is \u00NN.
+constexpr std::size_t widest_escape = 6;
+// How much of a text is escaped into the room asked for at once.
+constexpr std::size_t text_piece = 4096;
+constexpr std::size_t longest_character = 4;
+
+// The escape of one character that is not printable ASCII at `out`; returns its end.
+char* escape_character(char* out, const safe_text::utf8_character& c, const char* at) {
+    if (!c.valid) return std::copy_n(replacement_character, 3, out);
+    if (!safe_text::is_control_character(c.code)) return std::copy_n(at, c.length, out);
+    *out++ = '\\';
+    switch (c.code) {
+    case '\b':
+        *out++ = 'b';
+        return out;
+    case '\f':
+        *out++ = 'f';
+        return out;
+    case '\n':
+        *out++ = 'n';
+        return out;
+    case '\r':
+        *out++ = 'r';
+        return out;
+    case '\t':
+        *out++ = 't';
+        return out;
+    default: {
+        constexpr char digits[] = "0123456789ABCDEF";
+        const auto code = static_cast<unsigned>(c.code);
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(code >> shift) & 0xF];
+        return out;
     }
-    put("\"");
+    }
 }
+
+// `text` as a JSON string, written into the room `sink` gives: sink.room(at, n) keeps what lies
+// before `at` and returns where at least `n` more bytes may go; sink.done(at) keeps what lies
+// before `at`. A long text goes in pieces, each with room for the longest it can become.
+template <typename Sink>
+void write_json_string(Sink& sink, std::string_view text) {
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    char* out = sink.room(nullptr, 1);
+    *out++ = '"';
+    while (in != end) {
+        const std::size_t piece = std::min<std::size_t>(end - in, text_piece);
+        // A character begun inside the piece may end up to three bytes after it.
+        out = sink.room(out, widest_escape * (piece + longest_character - 1));
+        const char* const piece_end = in + piece;
+        while (in < piece_end) {
+            const auto b = static_cast<unsigned char>(*in);
+            if (b >= 0x20 && b < 0x7F) {
+                if (b == '"' || b == '\\') *out++ = '\\';
+                *out++ = *in++;
+                continue;
+            }
+            const safe_text::utf8_character c =
+                safe_text::first_character(std::string_view(in, static_cast<std::size_t>(end - in)));
+            out = escape_character(out, c, in);
+            in += c.length;
+        }
+    }
+    out = sink.room(out, 1);
+    *out++ = '"';
+    sink.done(out);
+}
+
+// The room of a string: what the string holds past its size until done.
+class string_sink {
+public:
+    explicit string_sink(std::string& out) : out_(out) {}
+    char* room(char* at, std::size_t n) {
+        const std::size_t kept = at == nullptr ? out_.size() : at - out_.data();
+        out_.resize(kept + n);
+        return out_.data() + kept;
+    }
+    void done(char* at) { out_.resize(at - out_.data()); }
+
+private:
+    std::string& out_;
+};
 
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-    write_json_string(text, [&out](std::string_view piece) { out.append(piece); });
+    string_sink sink(out);
+    write_json_string(sink, text);
 }
 
 std::string json_string(std::string_view text) {
@@ -105,8 +133,23 @@ json_stream& json_stream::number(std::uint64_t value) {
     return *this << std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
+// The block itself, flushed first when the room asked for is not left.
+struct json_stream::block_sink {
+    json_stream& stream;
+    char* room(char* at, std::size_t n) {
+        if (at != nullptr) stream.next_ = at;
+        if (n > static_cast<std::size_t>(stream.end_ - stream.next_)) stream.flush();
+        return stream.next_;
+    }
+    void done(char* at) { stream.next_ = at; }
+};
+
+static_assert(json_stream::block_size >= widest_escape * (text_piece + longest_character),
+              "a piece of text escaped fits in an empty block");
+
 json_stream& json_stream::string(std::string_view text) {
-    write_json_string(text, [this](std::string_view piece) { *this << piece; });
+    block_sink sink{*this};
+    write_json_string(sink, text);
     return *this;
 }
 

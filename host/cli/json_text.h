@@ -45,6 +45,7 @@ public:
     void flush();
 
 private:
+    struct block_sink;  // where JSON strings are escaped into
     // Fills the block with what fits, writes it, and goes on with the rest.
     json_stream& put_across(std::string_view text);
 

@@ -12,6 +12,16 @@ bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
 }
 
+// How many bytes at the start of `text` are printable ASCII (space to tilde) other than
+// `escaped` (NUL when none is): a run copied as it is, in one piece.
+std::size_t printable_run(std::string_view text, char escaped) {
+    std::size_t n = 0;
+    while (n < text.size() && static_cast<unsigned char>(text[n]) - 0x20u <= 0x7Eu - 0x20u &&
+           text[n] != escaped)
+        ++n;
+    return n;
+}
+
 void append_escape(std::string& out, const char* format, unsigned value) {
     char escape[16];
     std::snprintf(escape, sizeof escape, format, value);
@@ -55,17 +65,6 @@ bool is_control_character(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
            code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
            (code >= 0x2066 && code <= 0x2069);
-}
-
-std::size_t printable_run(std::string_view text, char escaped, char also_escaped) {
-    std::size_t n = 0;
-    for (; n < text.size(); ++n) {
-        const char c = text[n];
-        if (static_cast<unsigned char>(c) - 0x20u > 0x7Eu - 0x20u || c == escaped ||
-            c == also_escaped)
-            break;
-    }
-    return n;
 }
 
 void append_quoted_text(std::string& out, std::string_view text, quoting form) {

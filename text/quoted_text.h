@@ -29,10 +29,6 @@ void append_quoted_text(std::string& out, std::string_view text, quoting form = 
 std::string quoted_excerpt(std::string_view text);
 void append_quoted_excerpt(std::string& out, std::string_view text);
 
-// How many bytes at the start of `text` are printable ASCII (space to tilde) other than the ones
-// a form escapes (`escaped`, `also_escaped`; NUL for none): a run copied as it is, in one piece.
-std::size_t printable_run(std::string_view text, char escaped, char also_escaped = '\0');
-
 // The character `text` starts with (`text` is not empty): its code point and its length in
 // bytes; for a byte that begins no well-formed sequence (an overlong form, a surrogate, a cut
 // sequence, a code point above U+10FFFF, a stray continuation byte), that one byte, not valid.

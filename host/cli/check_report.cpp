@@ -1,5 +1,6 @@
 #include "host/cli/check_report.h"
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +43,12 @@ std::string counted(std::size_t n, const char* word) {
 
 using value = finding_list::value;
 
+void append_number(std::string& out, int n) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, end.ptr);
+}
+
 void write_json_value(json_stream& out, const finding_list::entry& f, const value& v,
                       std::string& scratch) {
     switch (v.shape()) {
@@ -76,10 +83,10 @@ void write_number_or_null(json_stream& out, int place) {
         out << "null";
 }
 
-// The message with its marks replaced by the texts they stand for.
-void append_message(std::string& out, const finding_list::entry& f) {
+// The message with its marks replaced by the texts they stand for; `scratch` holds a text made
+// whole.
+void append_message(std::string& out, const finding_list::entry& f, std::string& scratch) {
     const std::string_view message = f.message.view();
-    std::string scratch;
     std::size_t from = 0;
     for (std::size_t at = 0; at < message.size(); ++at) {
         const char c = message[at];
@@ -141,7 +148,7 @@ void write_finding(json_stream& out, const finding_fields& fields, std::string_v
     else
         out << "null";
     message.clear();
-    append_message(message, f);
+    append_message(message, f, scratch);
     out << fields[field::message];
     out.string(message);
     const auto value_field = [&](field name, const value& v) {
@@ -174,22 +181,35 @@ namespace {
 // The findings at `lowest` severity or above, one a line; `file` is already quoted.
 void write_finding_lines(std::ostream& out, const std::string& file, const finding_list& findings,
                          severity lowest) {
-    // Each line is put together first and written in one piece: a document can give millions.
-    std::string line;
+    // The lines are put together and written some hundred KiB at a time: a document can give
+    // millions.
+    constexpr std::size_t written_at = std::size_t{1} << 18;
+    std::string lines;
+    std::string scratch;
+    const auto write = [&] {
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        lines.clear();
+    };
     for (const finding_list::entry& f : findings) {
         if (f.level < lowest) continue;
-        line = file;
-        line += ':';
-        if (f.line > 0) line += std::to_string(f.line) + ':' + std::to_string(f.column) + ':';
-        line += ' ';
-        line += severity_word(f.level);
-        line += ": ";
-        append_message(line, f);
-        line += " [";
-        line += findings.rule(f);
-        line += "]\n";
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        lines += file;
+        lines += ':';
+        if (f.line > 0) {
+            append_number(lines, f.line);
+            lines += ':';
+            append_number(lines, f.column);
+            lines += ':';
+        }
+        lines += ' ';
+        lines += severity_word(f.level);
+        lines += ": ";
+        append_message(lines, f, scratch);
+        lines += " [";
+        lines += findings.rule(f);
+        lines += "]\n";
+        if (lines.size() >= written_at) write();
     }
+    write();
 }
 
 }  // namespace
@@ -263,7 +283,8 @@ void print_import_findings(std::ostream& out, const std::string& path, const std
 
 std::string finding_message(const finding_list::entry& f) {
     std::string message;
-    append_message(message, f);
+    std::string scratch;
+    append_message(message, f, scratch);
     return message;
 }
 

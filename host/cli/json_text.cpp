@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "host/cli/utf16.h"
@@ -17,6 +19,17 @@ constexpr std::size_t widest_escape = 6;
 // How much of a text is escaped into the room asked for at once.
 constexpr std::size_t text_piece = 4096;
 constexpr std::size_t longest_character = 4;
+
+// Whether each of the eight bytes of `word` is printable ASCII other than the quote and the
+// backslash, and so copied as it is.
+bool all_plain(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = ones * 0x80;
+    const auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | below_space | has_zero_byte(word ^ (ones * 0x7F)) |
+            has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
+}
 
 // The escape of one character that is not printable ASCII at `out`; returns its end.
 char* escape_character(char* out, const safe_text::utf8_character& c, const char* at) {
@@ -64,16 +77,30 @@ void write_json_string(Sink& sink, std::string_view text) {
         out = sink.room(out, widest_escape * (piece + longest_character - 1));
         const char* const piece_end = in + piece;
         while (in < piece_end) {
-            const auto b = static_cast<unsigned char>(*in);
-            if (b >= 0x20 && b < 0x7F) {
-                if (b == '"' || b == '\\') *out++ = '\\';
-                *out++ = *in++;
-                continue;
+            if (piece_end - in >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, in, sizeof word);
+                if (all_plain(word)) {
+                    std::memcpy(out, in, sizeof word);
+                    in += sizeof word;
+                    out += sizeof word;
+                    continue;
+                }
             }
-            const safe_text::utf8_character c =
-                safe_text::first_character(std::string_view(in, static_cast<std::size_t>(end - in)));
-            out = escape_character(out, c, in);
-            in += c.length;
+            // The eight bytes one at a time, a character begun among them whole.
+            const char* const stretch_end = in + std::min<std::ptrdiff_t>(piece_end - in, 8);
+            while (in < stretch_end) {
+                const auto b = static_cast<unsigned char>(*in);
+                if (b >= 0x20 && b < 0x7F) {
+                    if (b == '"' || b == '\\') *out++ = '\\';
+                    *out++ = *in++;
+                    continue;
+                }
+                const safe_text::utf8_character c = safe_text::first_character(
+                    std::string_view(in, static_cast<std::size_t>(end - in)));
+                out = escape_character(out, c, in);
+                in += c.length;
+            }
         }
     }
     out = sink.room(out, 1);

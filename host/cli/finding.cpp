@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "host/cli/node_place.h"
+
 namespace cli {
 namespace {
 
@@ -134,7 +136,7 @@ std::string_view finding_list::element_path(std::size_t i, std::string& scratch)
     const element_path_part& part = paths_[i];
     if (part.index == 0) return part.named.view();
     scratch = part.named.view();
-    scratch += "[" + std::to_string(part.index) + "]";
+    append_index(scratch, part.index);
     return scratch;
 }
 

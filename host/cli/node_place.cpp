@@ -2,61 +2,85 @@
 
 #include <tinyxml.h>
 
+#include <charconv>
 #include <string>
 #include <utility>
 
 namespace cli {
 
-// What is known of one parent's element children: its own path, how many of each name it has,
-// and how far the last look went, with the count of each name up to there.
-struct element_namer::parent_state {
-    bool counted = false;
-    std::unordered_map<std::string_view, int> totals;
+void append_index(std::string& path, int index) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, index);
+    path += '[';
+    path.append(digits, end.ptr);
+    path += ']';
+}
+
+// One name among a parent's element children: how many there are, and the last of them a look
+// reached, with its place among them.
+struct element_namer::namesakes {
+    int total = 0;
     const TiXmlElement* at = nullptr;
-    std::unordered_map<std::string_view, int> seen;
+    int index = 0;
+};
+
+// What is known of one parent's element children: each name's namesakes, counted once, the name
+// looked up last (children of one name mostly come together), and the parent's own path.
+struct element_namer::parent_state {
+    std::unordered_map<std::string_view, namesakes> names;
+    std::string_view last_name;
+    namesakes* last = nullptr;
     bool has_path = false;
     std::string path;  // for an element parent
+
+    namesakes& of(std::string_view name) {
+        if (last == nullptr || name != last_name) {
+            last = &names[name];
+            last_name = name;
+        }
+        return *last;
+    }
 };
 
 element_namer::element_namer() = default;
 element_namer::~element_namer() = default;
 
 element_namer::parent_state& element_namer::state_of(const TiXmlNode& parent) {
-    parent_state& state = parents_[&parent];
-    if (!state.counted) {
-        state.counted = true;
+    if (&parent == last_parent_) return *last_state_;
+    const auto [at, added] = parents_.try_emplace(&parent);
+    parent_state& state = at->second;
+    if (added) {
         for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement())
-            ++state.totals[child->Value()];
+            ++state.of(child->Value()).total;
     }
+    last_parent_ = &parent;
+    last_state_ = &state;
     return state;
 }
 
 std::pair<int, int> element_namer::place_among_namesakes(const TiXmlElement& element) {
     const TiXmlNode* parent = element.Parent();
     if (parent == nullptr) return {1, 1};
-    parent_state& state = state_of(*parent);
-    const std::string_view name = element.Value();
-    const int total = state.totals[name];
-    if (total <= 1) return {1, total};
-    // Onwards from the last look; from the first child when the element lies before it.
-    const auto walk_from = [&](const TiXmlElement* from) -> bool {
-        for (const TiXmlElement* child = from; child != nullptr;
-             child = child->NextSiblingElement()) {
-            ++state.seen[child->Value()];
-            state.at = child;
-            if (child == &element) return true;
+    const char* const name = element.Value();
+    namesakes& n = state_of(*parent).of(name);
+    if (n.total <= 1) return {1, n.total};
+    if (n.at != &element) {
+        // Onwards from the last look; from the first namesake when the element lies before it.
+        int index = n.index + 1;
+        const TiXmlElement* child = n.at != nullptr ? n.at->NextSiblingElement(name) : nullptr;
+        for (; child != nullptr && child != &element; child = child->NextSiblingElement(name))
+            ++index;
+        if (child == nullptr) {
+            index = 1;
+            for (child = parent->FirstChildElement(name); child != &element;
+                 child = child->NextSiblingElement(name))
+                ++index;
         }
-        return false;
-    };
-    if (state.at != &element) {
-        if (state.at == nullptr || !walk_from(state.at->NextSiblingElement())) {
-            state.seen.clear();
-            state.at = nullptr;
-            walk_from(parent->FirstChildElement());
-        }
+        n.at = &element;
+        n.index = index;
     }
-    return {state.seen[name], total};
+    return {n.index, n.total};
 }
 
 void element_namer::start_with_parent(const TiXmlElement& element, std::string& path) {
@@ -76,7 +100,7 @@ std::string element_namer::element_path(const TiXmlElement& element) {
     std::string path;
     start_with_parent(element, path);
     path += element.Value();
-    if (total > 1) path += "[" + std::to_string(index) + "]";
+    if (total > 1) append_index(path, index);
     return path;
 }
 
@@ -94,7 +118,7 @@ element_namer::element_place element_namer::place_of(const TiXmlNode& node) {
 
 std::string_view element_namer::path_of(const TiXmlNode& node) {
     const element_place place = place_of(node);
-    if (place.index > 0) path_ += "[" + std::to_string(place.index) + "]";
+    if (place.index > 0) append_index(path_, place.index);
     return path_;
 }
 

@@ -44,6 +44,7 @@ public:
     std::string_view path_of(const TiXmlNode& node);
 
 private:
+    struct namesakes;
     struct parent_state;
     parent_state& state_of(const TiXmlNode& parent);
     // The parent's path and a "/", or nothing for the root.
@@ -52,8 +53,14 @@ private:
     std::pair<int, int> place_among_namesakes(const TiXmlElement& element);
 
     std::unordered_map<const TiXmlNode*, parent_state> parents_;
+    // The parent asked for last, which the next ask mostly names again.
+    const TiXmlNode* last_parent_ = nullptr;
+    parent_state* last_state_ = nullptr;
     std::string path_;
 };
+
+// "[2]" after `path`: an element's place among its namesakes.
+void append_index(std::string& path, int index);
 
 // Sets each finding's element path from its node, the findings being in the order of the document.
 void name_elements(finding_list& findings);

@@ -76,13 +76,17 @@ void append_quoted_text(std::string& out, std::string_view text, quoting form) {
             text.remove_prefix(run);
             continue;
         }
+        if (text[0] == '\\') {  // doubled: a bare text copies it in its run
+            out.append("\\\\", 2);
+            text.remove_prefix(1);
+            continue;
+        }
         const utf8_character c = first_character(text);
         if (!c.valid || (c.code < 0x80 && is_control_character(c.code))) {
             append_escape(out, "\\x%02X", static_cast<unsigned char>(text[0]));
         } else if (is_control_character(c.code)) {
             append_escape(out, "\\u{%04X}", static_cast<unsigned>(c.code));
         } else {
-            if (c.code == '\\' && quoted) out += '\\';
             out.append(text.substr(0, c.length));
         }
         text.remove_prefix(c.length);

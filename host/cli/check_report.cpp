@@ -92,8 +92,8 @@ void append_message(std::string& out, const finding_list::entry& f, std::string&
         const char c = message[at];
         if (c != text_mark && c != stored_mark) continue;
         out.append(message.substr(from, at - from));
-        safe_text::append_quoted_excerpt(
-            out, f.text_of(c == text_mark ? f.text() : f.after(), scratch));
+        safe_text::append_quoted_excerpt(out,
+                                         f.text_of(c == text_mark ? f.text() : f.after(), scratch));
         from = at + 1;
     }
     out.append(message.substr(from));
@@ -251,8 +251,7 @@ void write_findings_json(json_stream& out, const std::string& file, const findin
     out << "\n" << std::string(indent, ' ') << "]";
 }
 
-void print_check_json(std::ostream& stream, const std::string& file,
-                      const finding_list& findings) {
+void print_check_json(std::ostream& stream, const std::string& file, const finding_list& findings) {
     const severity_counts n = count(findings);
     json_stream out(stream);
     out << "{\n  \"file\": ";

@@ -2,7 +2,9 @@
 // terminal could act on gets through, and every escape reads back as one thing only.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/cli/json_text.h"
 #include "tests/cli/json_reader.h"
@@ -88,6 +90,49 @@ TEST(QuotedText, AnExcerptCutsBetweenWholeCharacters) {
               "\"a" + umlauts.substr(0, 58) + "...\"");
     EXPECT_EQ(safe_text::quoted_excerpt(c1_controls), "\"" + c1_escapes + "...\"");
     EXPECT_EQ(safe_text::quoted_excerpt(std::string(100, '\x80')), "\"" + stray_escapes + "...\"");
+}
+
+// JSON strings whose escapes fall at the edges the writer works in: of the eight bytes it copies
+// at once, of the pieces a long text is escaped in, and of the block a report is written through,
+// which each text here also straddles.
+TEST(QuotedText, JsonStringsAreWholeAcrossTheWritersEdges) {
+    struct row {
+        std::string text;
+        std::string json;  // between the quotes
+    };
+    std::vector<row> rows;
+    for (std::size_t at = 0; at <= 9; ++at) {
+        rows.push_back({std::string(at, 'x') + "\"" + std::string(15 - at, 'y'),
+                        std::string(at, 'x') + "\\\"" + std::string(15 - at, 'y')});
+        rows.push_back({std::string(at, 'x') + "\xE2\x80\xAE" + std::string(12, 'y'),
+                        std::string(at, 'x') + "\\u202E" + std::string(12, 'y')});
+    }
+    const std::string run(4095, 'a');  // a character begun at a piece's last byte
+    rows.push_back({run + "\xF0\x9F\x98\x80" + "b", run + "\xF0\x9F\x98\x80" + "b"});
+    rows.push_back({run + "\xC2\x85" + "b", run + "\\u0085b"});
+    rows.push_back({run + "\xF0\x9F\x98", run + fffd + fffd + fffd});
+    rows.push_back({std::string(9000, '\x01'), [] {
+                        std::string json;
+                        for (int i = 0; i < 9000; ++i) json += "\\u0001";
+                        return json;
+                    }()});
+    rows.push_back({std::string(cli::json_stream::block_size + 3, 'z'),
+                    std::string(cli::json_stream::block_size + 3, 'z')});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text.substr(0, 40));
+        const std::string json = "\"" + r.json + "\"";
+        EXPECT_EQ(cli::json_string(r.text), json);
+        for (const std::size_t left : {0, 1, 2, 5, 6, 7, 8, 13}) {
+            SCOPED_TRACE(left);
+            const std::string filler(cli::json_stream::block_size - left, '.');
+            std::ostringstream written;
+            cli::json_stream out(written);
+            out << filler;
+            out.string(r.text) << ',';
+            out.flush();
+            EXPECT_TRUE(written.str() == filler + json + ",");
+        }
+    }
 }
 
 }  // namespace

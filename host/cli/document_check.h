@@ -1,20 +1,26 @@
 // `cloudscan-config check FILE`: what an import of FILE would ignore, drop or change, and why.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/cli/finding.h"
+#include "settings/korvel.h"
 
 namespace cli {
 
+// The settings an import starts from, as korvel gives them now; null when korvel cannot read them.
+// Taken before an import, they let the check run after it.
+std::unique_ptr<korvel_record> settings_import_starts_from();
+
 // Reads `file` (UTF-8, as typed) exactly as the import would: the module's own load (with
-// positions), version rule, placement and reader run here, over the current settings from
-// korvel, with an observer that turns each decision into findings; nothing is written. The
+// positions), version rule, placement and reader run here, over `start` (which then holds what
+// the import would store), with an observer that turns each decision into findings; nothing is written. The
 // findings in the order of the document (those without a place first), with their element paths
 // when `paths` asks for them (the text report prints none): named now, or, for a caller that
 // prints them at once, as they are printed, the list keeping the document until then.
 enum class element_paths { named, named_when_printed, left_out };
-finding_list check_document(const std::string& file, element_paths paths);
+finding_list check_document(const std::string& file, element_paths paths, korvel_record& start);
 
 }  // namespace cli

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         cli::registry_transaction::begin(cli::registry_transaction::kind::dry_run, 0, error);
     require(transaction != nullptr, "the registry stand-in opens a dry run", error);
     // As the command does: the starting point taken first, the check run once the import is done.
-    const std::unique_ptr<korvel_record> start = cli::settings_import_starts_from();
+    const std::unique_ptr<cli::import_start> start = cli::settings_import_starts_from();
     require(start != nullptr, "korvel reads the settings the import starts from");
 
     // A fresh module remembers no version, as check assumes.

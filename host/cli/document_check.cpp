@@ -14,7 +14,9 @@
 #include "host/cli/reading_explainer.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
+#include "platform/heap.h"
 #include "settings/korvel.h"
+#include "settings/section.h"
 
 namespace cli {
 namespace {
@@ -88,13 +90,23 @@ void in_document_order(finding_list& findings) {
 
 }  // namespace
 
-std::unique_ptr<korvel_record> settings_import_starts_from() {
-    auto start = std::make_unique<korvel_record>();
-    if (cfg_get_cloudscan_settings(&start->get(), 0) != 0) return nullptr;
+std::unique_ptr<import_start> settings_import_starts_from() {
+    auto start = std::make_unique<import_start>();
+    cloudscan_settings& record = start->values.get();
+    if (cfg_get_cloudscan_settings(&record, 0) != 0) return nullptr;
+    start->explained = settings_at_start(record);
+    for (const section::element& d : section::elements) {
+        if (d.block == nullptr) continue;
+        platform::crt_free(record.*d.block);
+        record.*d.block = nullptr;
+    }
+    platform::crt_free(record.trusted_sources);
+    record.trusted_sources = nullptr;
+    record.trusted_source_count = 0;
     return start;
 }
 
-finding_list check_document(const std::string& file, element_paths paths, korvel_record& start) {
+finding_list check_document(const std::string& file, element_paths paths, import_start& start) {
     finding_list findings;
     auto loaded = std::make_unique<TiXmlDocument>();
     TiXmlDocument& document = *loaded;
@@ -105,10 +117,10 @@ finding_list check_document(const std::string& file, element_paths paths, korvel
     const section_location location = locate_cloudscan_section(document, version);
     find_structure_findings(document, location, version, findings);
     if (location.section != nullptr) {
-        reading_explainer explainer(findings, start.get());
+        reading_explainer explainer(findings, start.explained);
         read_enabled_switch(*location.section, &explainer);
-        merge_cloudscan_section(*location.section, start.get(), &explainer);
-        explainer.section_read(*location.section, start.get());
+        merge_cloudscan_section(*location.section, start.values.get(), &explainer);
+        explainer.section_read(*location.section, start.values.get());
     }
     in_document_order(findings);
     if (paths == element_paths::named) name_elements(findings);

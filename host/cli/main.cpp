@@ -136,10 +136,10 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     // --strict needs them before the import; otherwise check runs once the module is done, so
     // that its document and its findings never stand beside the module's.
     const bool wants_findings = how.strict || !how.quiet;
-    std::unique_ptr<korvel_record> start;
+    std::unique_ptr<cli::import_start> start;
     if (wants_findings) {
         start = cli::settings_import_starts_from();
-        if (start == nullptr) start = std::make_unique<korvel_record>();  // as korvel left it
+        if (start == nullptr) start = std::make_unique<cli::import_start>();  // a zero-filled record
     }
     // The JSON's element paths: named at once before the import, whose document would otherwise
     // be kept beside the module's; after it, named as they are printed.
@@ -297,7 +297,7 @@ int show_settings(bool json) {
 // What an import of the document would ignore, drop or change, against the current settings;
 // nothing is written, and the module itself is not loaded: its reading code is built in.
 int check_file(const cli::command_line& line, const cli::command_document& document) {
-    const std::unique_ptr<korvel_record> start = cli::settings_import_starts_from();
+    const std::unique_ptr<cli::import_start> start = cli::settings_import_starts_from();
     if (start == nullptr) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from",

@@ -86,10 +86,10 @@ void write_change(json_stream& out, const setting_change& change) {
 
 }  // namespace
 
-std::size_t print_import_json(std::ostream& stream, const settings_snapshot& before,
-                              const settings_snapshot& after, import_mode mode,
-                              const std::string& file, const std::string& registry_file,
-                              const finding_list& findings, bool refused) {
+std::size_t print_import_json_head(std::ostream& stream, const settings_snapshot& before,
+                                   const settings_snapshot& after, import_mode mode,
+                                   const std::string& file, const std::string& registry_file,
+                                   bool refused) {
     const std::vector<setting_change> changes = differences(before, after);
     json_stream out(stream);
     out << "{\n  \"file\": ";
@@ -106,10 +106,26 @@ std::size_t print_import_json(std::ostream& stream, const settings_snapshot& bef
         write_change(out, changes[i]);
     }
     out << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
+    out.flush();
+    return changes.size();
+}
+
+void print_import_json_findings(std::ostream& stream, const std::string& file,
+                                const finding_list& findings) {
+    json_stream out(stream);
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
     out.flush();
-    return changes.size();
+}
+
+std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
+                              const settings_snapshot& after, import_mode mode,
+                              const std::string& file, const std::string& registry_file,
+                              const finding_list& findings, bool refused) {
+    const std::size_t changed =
+        print_import_json_head(out, before, after, mode, file, registry_file, refused);
+    print_import_json_findings(out, file, findings);
+    return changed;
 }
 
 }  // namespace cli

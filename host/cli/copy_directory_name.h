@@ -17,6 +17,7 @@ inline constexpr char name_prefix[] = "cloudscan-config-";
 // been untouched for this long.
 inline constexpr std::time_t leftover_age_seconds = 3600;
 
+// The name process `process_id` gives its directory, `number` drawn at random.
 std::string name(unsigned long process_id, unsigned long number);
 
 // The creator's process id when `name` is one that `name()` makes, else nothing.

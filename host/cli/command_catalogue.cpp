@@ -136,7 +136,9 @@ const std::vector<command_entry>& commands() {
           "value that a later import of FILE would drop or store otherwise (a folder beginning "
           "with "
           "\".\", an extension holding a comma, a value put into the registry by other means) is "
-          "named on standard error with what the import would store instead. The export stands."}},
+          "named on standard error with what the import would store instead; so is another "
+          "cloudscan section left before the one written, which a later import would read "
+          "instead. The export stands."}},
         {"import",
          action::import_file,
          {"FILE"},

@@ -86,13 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::unique_ptr<cli::registry_transaction> transaction =
         cli::registry_transaction::begin(cli::registry_transaction::kind::dry_run, 0, error);
     require(transaction != nullptr, "the registry stand-in opens a dry run", error);
-    const cli::finding_list findings = cli::check_document(path, cli::element_paths::left_out);
+    // As the command does: the starting point taken first, the check run once the import is done.
+    const std::unique_ptr<cli::import_start> start = cli::settings_import_starts_from();
+    require(start != nullptr, "korvel reads the settings the import starts from");
 
     // A fresh module remembers no version, as check assumes.
     document_version.clear();
     open_module_log();
     const int status = import_from_config_file(wide_path.c_str());
     close_module_log();
+    const cli::finding_list findings =
+        cli::check_document(path, cli::element_paths::left_out, *start);
 
     const bool refused = std::any_of(
         findings.begin(), findings.end(),

@@ -49,7 +49,6 @@ number_reading number_from_text(const char16_t* text) {
     // What the runtime passed over before the digits, in the order it reads them.
     std::size_t at = 0;
     while (at < read.stop && platform::crt_iswspace(text[at])) ++at;
-    read.blanks = at;
     if (at < read.stop && (text[at] == u'+' || text[at] == u'-')) read.sign = text[at++];
     if (read.hexadecimal && read.stop > 2) at = 2;
     read.digits_from = at;

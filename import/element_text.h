@@ -19,7 +19,6 @@ void append_utf8_as_wide(std::u16string& out, const char* text);
 struct number_reading {
     uint32_t value = 0;
     bool hexadecimal = false;     // read in base 16: the text begins with "0" and a lower-case "x"
-    std::size_t blanks = 0;       // the white space the runtime skipped before the number
     char16_t sign = 0;            // u'+' or u'-' when the number had one, else 0
     std::size_t digits_from = 0;  // the digits read are [digits_from, stop)
     std::size_t stop = 0;         // where the reading stopped: 0 when the text holds no digits

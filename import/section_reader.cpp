@@ -310,7 +310,11 @@ void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& rec
                             reading_observer* observer, std::size_t text_bytes) {
     record = cloudscan_settings{};
     cfg_get_cloudscan_settings(&record, 0);
+    merge_cloudscan_section(section, record, observer, text_bytes);
+}
 
+void merge_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record,
+                             reading_observer* observer, std::size_t text_bytes) {
     section_reading reading{section, record, observer, text_bytes};
     for (const section::element& description : section::elements) {
         if (const TiXmlElement* parent = reading.parent_of(description))

@@ -27,6 +27,11 @@ struct element;
 void read_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record,
                             reading_observer* observer = nullptr, std::size_t text_bytes = 0);
 
+// The same reading over a record that already holds the settings to start from (korvel's, taken
+// earlier): the check reads over those an import started from after the import has stored its own.
+void merge_cloudscan_section(const TiXmlElement& section, cloudscan_settings& record,
+                             reading_observer* observer = nullptr, std::size_t text_bytes = 0);
+
 // The value the section's "enabled" element gives the registry's own switch: "1" gives 1, any
 // other text (or none) 0. Nothing when the section has no such element or memory ran out reading
 // its text; then the switch is left as it is. Tells the observer value_read (before: 0).

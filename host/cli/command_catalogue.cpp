@@ -112,7 +112,8 @@ const std::vector<const char*>& description() {
         "name begins with a dash can follow. File names are taken as UTF-8.",
         "A FILE of \"-\" is standard input (./- names a file called -): import, diff and check "
         "read the document from it, which the module is handed as a file of the command's own, "
-        "readable by this user only and removed when the command ends, and which findings and "
+        "readable by this user only and removed when the command ends (or, after a kill, by the "
+        "next command that reads standard input), and which findings and "
         "messages call <stdin>; export - reads the document to export into from standard input "
         "and writes the result to standard output, leaving no file behind. Standard input that "
         "is a terminal is refused.",
@@ -135,7 +136,9 @@ const std::vector<command_entry>& commands() {
           "value that a later import of FILE would drop or store otherwise (a folder beginning "
           "with "
           "\".\", an extension holding a comma, a value put into the registry by other means) is "
-          "named on standard error with what the import would store instead. The export stands."}},
+          "named on standard error with what the import would store instead; so is another "
+          "cloudscan section left before the one written, which a later import would read "
+          "instead. The export stands."}},
         {"import",
          action::import_file,
          {"FILE"},

@@ -14,7 +14,9 @@
 #include "host/cli/reading_explainer.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
+#include "platform/heap.h"
 #include "settings/korvel.h"
+#include "settings/section.h"
 
 namespace cli {
 namespace {
@@ -55,14 +57,6 @@ bool load(const std::string& file, TiXmlDocument& document, finding_list& findin
     return false;
 }
 
-// The record of the current settings goes before the reader makes its own: the lists of both
-// would otherwise stand beside the document's tree.
-reading_explainer explainer_from_current_settings(finding_list& findings) {
-    korvel_record current;
-    cfg_get_cloudscan_settings(&current.get(), 0);
-    return reading_explainer(findings, current.get());
-}
-
 // In the order of their places, and in the order they were found at one place. Small keys are
 // sorted and each finding then moved once, along the cycles of the order.
 void in_document_order(finding_list& findings) {
@@ -96,7 +90,23 @@ void in_document_order(finding_list& findings) {
 
 }  // namespace
 
-finding_list check_document(const std::string& file, element_paths paths) {
+std::unique_ptr<import_start> settings_import_starts_from() {
+    auto start = std::make_unique<import_start>();
+    cloudscan_settings& record = start->values.get();
+    if (cfg_get_cloudscan_settings(&record, 0) != 0) return nullptr;
+    start->explained = settings_at_start(record);
+    for (const section::element& d : section::elements) {
+        if (d.block == nullptr) continue;
+        platform::crt_free(record.*d.block);
+        record.*d.block = nullptr;
+    }
+    platform::crt_free(record.trusted_sources);
+    record.trusted_sources = nullptr;
+    record.trusted_source_count = 0;
+    return start;
+}
+
+finding_list check_document(const std::string& file, element_paths paths, import_start& start) {
     finding_list findings;
     auto loaded = std::make_unique<TiXmlDocument>();
     TiXmlDocument& document = *loaded;
@@ -107,11 +117,10 @@ finding_list check_document(const std::string& file, element_paths paths) {
     const section_location location = locate_cloudscan_section(document, version);
     find_structure_findings(document, location, version, findings);
     if (location.section != nullptr) {
-        reading_explainer explainer = explainer_from_current_settings(findings);
+        reading_explainer explainer(findings, start.explained);
         read_enabled_switch(*location.section, &explainer);
-        korvel_record stored;
-        read_cloudscan_section(*location.section, stored.get(), &explainer);
-        explainer.section_read(*location.section, stored.get());
+        merge_cloudscan_section(*location.section, start.values.get(), &explainer);
+        explainer.section_read(*location.section, start.values.get());
     }
     in_document_order(findings);
     if (paths == element_paths::named) name_elements(findings);

@@ -11,6 +11,7 @@
 #include "document/config_document.h"
 #include "host/cli/utf16.h"
 #include "import/reading_observer.h"
+#include "import/section_location.h"
 #include "import/section_reader.h"
 #include "platform/codepage.h"
 #include "settings/korvel.h"
@@ -211,6 +212,16 @@ std::vector<std::string> values_an_import_would_change(const std::string& file) 
     if (!load_config_document(document)) return said;
     const TiXmlElement* section = written_section(document);
     if (section == nullptr) return said;
+    // The export replaces only the first of several sections under the root; an import reads the
+    // first that is left, which the values of the written one then do not reach.
+    std::string version;
+    const TiXmlElement* imported = locate_cloudscan_section(document, version).section;
+    if (imported != section) {
+        said.push_back("the document holds another " + std::string(vocabulary::section.utf8) +
+                       " section before the one written, which a later import of this export "
+                       "would read instead");
+        return said;
+    }
 
     korvel_record current;
     if (cfg_get_cloudscan_settings(&current.get(), 0) != 0) return said;

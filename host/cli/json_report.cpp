@@ -86,10 +86,10 @@ void write_change(json_stream& out, const setting_change& change) {
 
 }  // namespace
 
-std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
-                              const settings_snapshot& after, import_mode mode,
-                              const std::string& file, const std::string& registry_file,
-                              const finding_list& findings, bool refused) {
+std::size_t print_import_json_head(std::ostream& out, const settings_snapshot& before,
+                                   const settings_snapshot& after, import_mode mode,
+                                   const std::string& file, const std::string& registry_file,
+                                   bool refused) {
     const std::vector<setting_change> changes = differences(before, after);
     out << "{\n  \"file\": " << json_string(file)
         << ",\n  \"dry_run\": " << (mode == import_mode::dry_run ? "true" : "false")
@@ -104,9 +104,23 @@ std::size_t print_import_json(std::ostream& out, const settings_snapshot& before
     }
     json << (changes.empty() ? "]" : "\n  ]") << ",\n  \"findings\": ";
     json.flush();
+    return changes.size();
+}
+
+void print_import_json_findings(std::ostream& out, const std::string& file,
+                                const finding_list& findings) {
     write_findings_json(out, file, findings, 2);
     out << "\n}\n";
-    return changes.size();
+}
+
+std::size_t print_import_json(std::ostream& out, const settings_snapshot& before,
+                              const settings_snapshot& after, import_mode mode,
+                              const std::string& file, const std::string& registry_file,
+                              const finding_list& findings, bool refused) {
+    const std::size_t changed =
+        print_import_json_head(out, before, after, mode, file, registry_file, refused);
+    print_import_json_findings(out, file, findings);
+    return changed;
 }
 
 }  // namespace cli

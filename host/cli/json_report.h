@@ -20,4 +20,14 @@ std::size_t print_import_json(std::ostream& out, const settings_snapshot& before
                               const std::string& file, const std::string& registry_file,
                               const finding_list& findings, bool refused);
 
+// The same document in two steps, for a caller that checks the document once the settings are
+// read: everything before the findings (returning the number of settings that differ), then the
+// findings and the end.
+std::size_t print_import_json_head(std::ostream& out, const settings_snapshot& before,
+                                   const settings_snapshot& after, import_mode mode,
+                                   const std::string& file, const std::string& registry_file,
+                                   bool refused);
+void print_import_json_findings(std::ostream& out, const std::string& file,
+                                const finding_list& findings);
+
 }  // namespace cli

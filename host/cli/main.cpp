@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <new>
 #include <optional>
 #include <string>
@@ -124,38 +125,75 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     const std::string& file = document.name();
     const bool dry_run = how.mode == cli::import_mode::dry_run;
     std::string error;
-    const std::optional<cli::settings_snapshot> before = cli::current_settings();
+    std::optional<cli::settings_snapshot> before = cli::current_settings();
     if (how.strict && !before) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from, so "
                     "--strict cannot check the document",
                     how.json);
     }
-    // The findings are those of check, against the settings the import starts from.
-    const cli::finding_list findings =
-        how.strict || !how.quiet
-            ? cli::check_document(document.path(), how.json ? cli::element_paths::named
-                                                            : cli::element_paths::left_out)
-            : cli::finding_list();
-    if (how.strict && cli::check_status(findings) != exit_success) {
-        if (how.json)
-            cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file,
-                                   findings, true);
-        else if (!how.quiet)
-            cli::print_import_findings(std::cerr, file, document.operand(), findings, true);
-        return cli::check_status(findings);
+    // The findings are those of check, against the settings the import starts from. Only
+    // --strict needs them before the import; otherwise check runs once the module is done, so
+    // that its document and its findings never stand beside the module's.
+    const bool wants_findings = how.strict || !how.quiet;
+    std::unique_ptr<cli::import_start> start;
+    if (wants_findings) {
+        start = cli::settings_import_starts_from();
+        if (start == nullptr) start = std::make_unique<cli::import_start>();  // a zero-filled record
+    }
+    // The JSON's element paths: named at once before the import, whose document would otherwise
+    // be kept beside the module's; after it, named as they are printed.
+    const auto check = [&](cli::element_paths json_paths) {
+        return wants_findings
+                   ? cli::check_document(document.path(),
+                                         how.json ? json_paths : cli::element_paths::left_out,
+                                         *start)
+                   : cli::finding_list();
+    };
+    std::optional<cli::finding_list> checked_first;
+    if (how.strict) {
+        checked_first = check(cli::element_paths::named);
+        if (cli::check_status(*checked_first) != exit_success) {
+            if (how.json)
+                cli::print_import_json(std::cout, *before, *before, how.mode, file,
+                                       registry_file, *checked_first, true);
+            else if (!how.quiet)
+                cli::print_import_findings(std::cerr, file, document.operand(), *checked_first,
+                                           true);
+            return cli::check_status(*checked_first);
+        }
     }
     const int32_t status = call();
     if (status != 0)
         return operation_status(status, cli::operation_kind::import_file, document, registry_file,
                                 how.json);
-    const std::optional<cli::settings_snapshot> after = cli::current_settings();
-    if (!dry_run && !transaction.commit(error)) return fail(exit_operation_failed, error, how.json);
+    std::optional<cli::settings_snapshot> after = cli::current_settings();
+    if (dry_run)
+        transaction.abandon();
+    else if (!transaction.commit(error))
+        return fail(exit_operation_failed, error, how.json);
+    // Check runs once the report no longer needs the settings, which then go: its document and
+    // findings stand alone.
+    std::optional<cli::finding_list> findings = std::move(checked_first);
+    const auto checked = [&]() -> const cli::finding_list& {
+        before.reset();
+        after.reset();
+        if (!findings) {
+            try {
+                findings = check(cli::element_paths::named_when_printed);
+            } catch (const std::bad_alloc&) {
+                throw std::runtime_error(
+                    dry_run ? "out of memory while checking the document, after the dry run"
+                            : "out of memory while checking the document; the import was stored");
+            }
+        }
+        return *findings;
+    };
     // Standard error's findings come after standard output's report.
     const auto print_findings = [&] {
         if (how.json || how.quiet) return;
         std::cout.flush();
-        cli::print_import_findings(std::cerr, file, document.operand(), findings, false);
+        cli::print_import_findings(std::cerr, file, document.operand(), checked(), false);
     };
     if (!before || !after) {
         // The import itself went through: its findings still come, and only a dry run, whose
@@ -169,14 +207,16 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
         return exit_success;
     }
     std::size_t changed = 0;
-    if (how.json)
-        changed = cli::print_import_json(std::cout, *before, *after, how.mode, file, registry_file,
-                                         findings, false);
-    else if (how.quiet)
-        changed = cli::differences(*before, *after).size();
-    else
-        changed = cli::print_import_report(std::cout, *before, *after, how.mode, registry_file);
-    print_findings();
+    if (how.json) {
+        changed = cli::print_import_json_head(std::cout, *before, *after, how.mode, file,
+                                              registry_file, false);
+        cli::print_import_json_findings(std::cout, file, checked());
+    } else {
+        changed = how.quiet ? cli::differences(*before, *after).size()
+                            : cli::print_import_report(std::cout, *before, *after, how.mode,
+                                                       registry_file);
+        print_findings();
+    }
     return dry_run && changed > 0 ? cli::exit_status::would_change : exit_success;
 }
 
@@ -257,14 +297,17 @@ int show_settings(bool json) {
 // What an import of the document would ignore, drop or change, against the current settings;
 // nothing is written, and the module itself is not loaded: its reading code is built in.
 int check_file(const cli::command_line& line, const cli::command_document& document) {
-    if (!cli::current_settings()) {
+    const std::unique_ptr<cli::import_start> start = cli::settings_import_starts_from();
+    if (start == nullptr) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from",
                     line.json);
     }
     const cli::finding_list findings =
-        cli::check_document(document.path(), line.json ? cli::element_paths::named_when_printed
-                                                       : cli::element_paths::left_out);
+        cli::check_document(document.path(),
+                            line.json ? cli::element_paths::named_when_printed
+                                      : cli::element_paths::left_out,
+                            *start);
     if (line.json)
         cli::print_check_json(std::cout, document.name(), findings);
     else

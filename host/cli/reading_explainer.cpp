@@ -140,19 +140,22 @@ bool only_item(const TiXmlNode& item) {
 
 }  // namespace
 
-reading_explainer::reading_explainer(finding_list& findings, const cloudscan_settings& current)
-    : findings_(findings), enabled_before_(current.enabled) {
+settings_at_start::settings_at_start(const cloudscan_settings& current)
+    : enabled(current.enabled) {
     for (const section::element& d : section::elements)
         if (d.what == section::kind::paths)
-            paths_before_.emplace_back(&d, multi_string_count(current.*d.block));
+            path_counts.emplace_back(&d, multi_string_count(current.*d.block));
 }
+
+reading_explainer::reading_explainer(finding_list& findings, const settings_at_start& start)
+    : findings_(findings), before_(start) {}
 
 void reading_explainer::add(finding f) { findings_.push_back(std::move(f)); }
 
 void reading_explainer::value_read(const TiXmlElement& element, const section::element& d,
                                    const std::u16string* text, uint32_t before, uint32_t after) {
     // The switch is the registry's own value, not the record's: what it was is the current one.
-    if (d.rule == reading::switch_value) before = enabled_before_;
+    if (d.rule == reading::switch_value) before = before_.enabled;
     // A switch read by the number rule keeps any number, though only 0 and 1 are its values.
     const bool switch_out_of_range =
         d.what == section::kind::flag && d.rule == reading::number && after > 1;
@@ -416,7 +419,7 @@ void reading_explainer::section_read(const TiXmlElement& section,
                                      const cloudscan_settings& stored) {
     const TiXmlElement* exceptions = child_element(&section, vocabulary::exceptions.utf8);
     if (exceptions == nullptr) return;
-    for (const auto& [described, had] : paths_before_) {
+    for (const auto& [described, had] : before_.path_counts) {
         const section::element& d = *described;
         if (exceptions->FirstChild(d.name->utf8) != nullptr) continue;
         if (had == 0 || multi_string_count(stored.*d.block) != 0) continue;

@@ -16,11 +16,19 @@
 
 namespace cli {
 
+// What the explanations need of the settings an import starts from, besides the values the
+// reading is told: the "enabled" switch and how many items each list of paths holds.
+struct settings_at_start {
+    uint32_t enabled = 0;
+    std::vector<std::pair<const section::element*, std::size_t>> path_counts;
+
+    settings_at_start() = default;  // a zero-filled record's
+    explicit settings_at_start(const cloudscan_settings& current);
+};
+
 class reading_explainer final : public reading_observer {
 public:
-    // `current` holds the settings the import starts from (the "enabled" switch included). Only
-    // what the explanations need of it is kept: the record may go once this is made.
-    reading_explainer(finding_list& findings, const cloudscan_settings& current);
+    reading_explainer(finding_list& findings, const settings_at_start& start);
 
     void value_read(const TiXmlElement& element, const section::element& description,
                     const std::u16string* text, uint32_t before, uint32_t after) override;
@@ -41,9 +49,7 @@ private:
     void add(finding f);
 
     finding_list& findings_;
-    uint32_t enabled_before_;
-    // How many items each list of paths holds before the import.
-    std::vector<std::pair<const section::element*, std::size_t>> paths_before_;
+    const settings_at_start before_;
     // The stored forms of the list being read, with the node that first gave each. They are the
     // reader's own texts, which stay in place until it starts on another list.
     const section::element* paths_of_ = nullptr;

@@ -43,6 +43,10 @@ public:
     // it is then as it was. Ends the transaction either way.
     bool commit(std::string& error);
 
+    // Ends the transaction and stores nothing, as its end does: a dry run's changes go as soon as
+    // its report has read them.
+    void abandon();
+
     // The registry file, as messages and the JSON name it; empty where the registry is the
     // system's.
     static std::string file_name();

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +41,44 @@ const char document[] = R"(<?xml version="1.0"?>
 
 bool is_empty_directory(const fs::path& directory) { return fs::is_empty(directory); }
 
+std::set<fs::path> entries_of(const fs::path& directory) {
+    std::set<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        entries.insert(entry.path());
+    return entries;
+}
+
+// Sets the time `path` was last changed `hours` back.
+void age(const fs::path& path, int hours) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - hours * 3600;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 class StandardStreams : public ::testing::Test {
 protected:
     command_result cli(std::vector<std::string> arguments, const standard_input& input) {
         arguments.insert(arguments.begin(), {"--registry", registry.string()});
         return runner.run(arguments, input);
+    }
+
+    // A `check -` whose standard input is the FIFO `fifo`, held open by `writer` so that its
+    // input neither blocks its open nor ends; `copy` receives its copy's directory once made.
+    pid_t start_reading(const fs::path& fifo, int& writer, fs::path& copy) {
+        writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        EXPECT_EQ(::write(writer, "<orv", 4), 4);
+        const std::set<fs::path> before = entries_of(runner.temporary());
+        const pid_t child = runner.start({"--registry", registry.string(), "check", "-"},
+                                         standard_input::from_file(fifo));
+        for (int tries = 0; tries < 1000 && copy.empty(); ++tries) {
+            for (const fs::path& entry : entries_of(runner.temporary()))
+                if (before.count(entry) == 0 && fs::exists(entry / "stdin.xml")) copy = entry;
+            if (copy.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(copy.empty());
+        return child;
     }
 
     test_support::scratch_directory scratch;
@@ -157,18 +192,9 @@ TEST_F(StandardStreams, ASignalTakesTheCopyWithIt) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        // Held open for writing, the FIFO neither blocks the command's open nor ends its input.
-        const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        ASSERT_EQ(::write(writer, "<orv", 4), 4);
-        const pid_t child = runner.start({"--registry", registry.string(), "check", "-"},
-                                         standard_input::from_file(fifo));
+        int writer = -1;
         fs::path copy;
-        for (int tries = 0; tries < 1000 && copy.empty(); ++tries) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(runner.temporary()))
-                if (fs::exists(entry.path() / "stdin.xml")) copy = entry.path();
-            if (copy.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const pid_t child = start_reading(fifo, writer, copy);
         ASSERT_FALSE(copy.empty());
         EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_all);
         EXPECT_EQ(fs::status(copy / "stdin.xml").permissions(),
@@ -178,6 +204,74 @@ TEST_F(StandardStreams, ASignalTakesTheCopyWithIt) {
         ::close(writer);
         EXPECT_TRUE(is_empty_directory(runner.temporary()));
     }
+}
+
+// What SIGKILL leaves, the next command that copies standard input removes: this user's
+// directories of the copy's name whose command is gone, or that a live process id has kept for
+// hours. A command still running keeps its copy however old, and another user's directory, a
+// link, a file and other names are not touched.
+TEST_F(StandardStreams, TheNextCommandRemovesWhatAKilledOneLeft) {
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int killed_writer = -1;
+    fs::path killed_copy;
+    const pid_t killed = start_reading(fifo, killed_writer, killed_copy);
+    ASSERT_FALSE(killed_copy.empty());
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    EXPECT_EQ(runner.wait(killed).status, -1);
+    ::close(killed_writer);
+    ASSERT_TRUE(fs::exists(killed_copy / "stdin.xml"));
+
+    int running_writer = -1;
+    fs::path running_copy;
+    const pid_t running = start_reading(fifo, running_writer, running_copy);
+    ASSERT_FALSE(running_copy.empty());
+    age(running_copy, 3);
+
+    const fs::path& tmp = runner.temporary();
+    const std::string gone = "cloudscan-config-" + std::to_string(killed) + "-";
+    const std::string alive = "cloudscan-config-" + std::to_string(::getpid()) + "-";
+    const auto planted_directory = [&](const std::string& name) {
+        fs::create_directory(tmp / name);
+        cli_test::write_file(tmp / name / "stdin.xml", document);
+        return tmp / name;
+    };
+    const fs::path old_of_a_live_id = planted_directory(alive + "1");
+    age(old_of_a_live_id, 2);
+    std::vector<fs::path> kept = {running_copy, planted_directory(alive + "2")};
+    // Not of the copy's name: no random number, more after it, a prefix, process id 0.
+    const std::string other_names[] = {gone, gone + "3x", gone + "3-4", "x" + gone + "5",
+                                       "cloudscan-config-0-6"};
+    for (const std::string& name : other_names) kept.push_back(planted_directory(name));
+    const fs::path target = scratch / "target";
+    fs::create_directory(target);
+    cli_test::write_file(target / "stdin.xml", document);
+    fs::create_directory_symlink(target, tmp / (gone + "7"));
+    kept.push_back(tmp / (gone + "7"));
+    cli_test::write_file(tmp / (gone + "8"), document);
+    kept.push_back(tmp / (gone + "8"));
+    if (::geteuid() == 0) {
+        const fs::path others = planted_directory(gone + "9");
+        ASSERT_EQ(::lchown(others.c_str(), 65534, 65534), 0);
+        kept.push_back(others);
+    }
+
+    const command_result next = cli({"check", "-"}, standard_input::through_pipe(document));
+    EXPECT_EQ(next.status, 4) << next.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(killed_copy)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(old_of_a_live_id)));
+    for (const fs::path& entry : kept) {
+        SCOPED_TRACE(entry.filename().string());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry)));
+        if (!fs::is_regular_file(fs::symlink_status(entry))) {
+            EXPECT_TRUE(fs::exists(entry / "stdin.xml"));
+        }
+    }
+    EXPECT_EQ(entries_of(target), std::set<fs::path>{target / "stdin.xml"});
+
+    ::close(running_writer);
+    EXPECT_EQ(runner.wait(running).status, 5);
+    EXPECT_FALSE(fs::exists(running_copy));
 }
 
 }  // namespace

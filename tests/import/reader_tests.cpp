@@ -108,38 +108,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   5},
                       number_case{"", 104}));
 
-// What the number rule says it read: the white space and sign it passed over, where its digits
+// What the number rule says it read: the sign it passed over, where its digits
 // are and where it stopped, and whether the magnitude overflowed or a minus wrapped it.
 TEST(NumberReading, SaysWhereItStoppedAndWhy) {
     const struct {
         const char16_t* text;
         uint32_t value;
-        std::size_t blanks;
         char16_t sign;
         std::size_t digits_from;
         std::size_t stop;
         bool hexadecimal, overflow, wraps;
     } rows[] = {
-        {u"12abc", 12, 0, 0, 0, 2, false, false, false},
-        {u"0x1A", 26, 0, 0, 2, 4, true, false, false},
-        {u"0X1A", 0, 0, 0, 0, 1, false, false, false},
-        {u" \t+7 ", 7, 2, u'+', 3, 4, false, false, false},
-        {u"\u00A0\u30007", 7, 2, 0, 2, 3, false, false, false},
-        {u"-1", 4294967295u, 0, u'-', 1, 2, false, false, true},
-        {u"-0", 0, 0, u'-', 1, 2, false, false, false},
-        {u"4294967296", 4294967295u, 0, 0, 0, 10, false, true, false},
-        {u"0x100000000", 4294967295u, 0, 0, 2, 11, true, true, false},
-        {u"\uFF10", 0, 0, 0, 0, 1, false, false, false},  // a fullwidth zero is a digit, and zero
-        {u"high", 0, 0, 0, 0, 0, false, false, false},
-        {u" -", 0, 0, 0, 0, 0, false, false, false},
-        {u"0x", 0, 0, 0, 0, 0, true, false, false},
+        {u"12abc", 12, 0, 0, 2, false, false, false},
+        {u"0x1A", 26, 0, 2, 4, true, false, false},
+        {u"0X1A", 0, 0, 0, 1, false, false, false},
+        {u" \t+7 ", 7, u'+', 3, 4, false, false, false},
+        {u"\u00A0\u30007", 7, 0, 2, 3, false, false, false},
+        {u"-1", 4294967295u, u'-', 1, 2, false, false, true},
+        {u"-0", 0, u'-', 1, 2, false, false, false},
+        {u"4294967296", 4294967295u, 0, 0, 10, false, true, false},
+        {u"0x100000000", 4294967295u, 0, 2, 11, true, true, false},
+        {u"\uFF10", 0, 0, 0, 1, false, false, false},  // a fullwidth zero is a digit, and zero
+        {u"high", 0, 0, 0, 0, false, false, false},
+        {u" -", 0, 0, 0, 0, false, false, false},
+        {u"0x", 0, 0, 0, 0, true, false, false},
     };
     for (const auto& row : rows) {
         const std::u16string text(row.text);
         SCOPED_TRACE(std::string(text.begin(), text.end()));
         const number_reading read = number_from_text(row.text);
         EXPECT_EQ(read.value, row.value);
-        EXPECT_EQ(read.blanks, row.blanks);
         EXPECT_EQ(read.sign, row.sign);
         EXPECT_EQ(read.digits_from, row.digits_from);
         EXPECT_EQ(read.stop, row.stop);

@@ -1,5 +1,9 @@
 // Where Wine's runtime is known to differ from the Universal C Runtime. The platform tables skip
 // these rows under Wine; here they are pinned, so a Wine that is fixed shows up.
+#include <windows.h>
+
+#include <aclapi.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +90,57 @@ TEST(WineQuirk, RegistryTransactionsAreNotImplemented) {
                "Wine";
     } else {
         EXPECT_EQ(outcome.way, cli::apply_way::transacted);
+    }
+}
+
+// Wine keeps no security descriptor of a file: it makes one from the Unix mode, which the rules
+// given at creation only set. So a protected DACL reads back unprotected, and a file made in a
+// directory takes nothing the directory hands down, but what its own mode grants.
+TEST(WineQuirk, FileAccessRulesComeFromTheUnixMode) {
+    BYTE everyone[SECURITY_MAX_SID_SIZE];
+    DWORD sid_size = sizeof everyone;
+    ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, everyone, &sid_size));
+    alignas(DWORD) BYTE acl_bytes[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    auto* acl = reinterpret_cast<PACL>(acl_bytes);
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeAcl(acl, sizeof acl_bytes, ACL_REVISION) &&
+                AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                      FILE_ALL_ACCESS, everyone) &&
+                InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const windows_test::scratch_dir scratch;
+    const std::wstring directory = (scratch / L"ruled").wstring();
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), &attributes));
+    const std::wstring file = directory + L"\\inside.txt";
+    const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+
+    PACL directory_acl = nullptr, file_acl = nullptr;
+    PSECURITY_DESCRIPTOR directory_rules = nullptr, file_rules = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(directory.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &directory_acl, nullptr, &directory_rules),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &file_acl, nullptr, &file_rules),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(directory_rules, &control, &revision));
+    const bool protected_dacl = (control & SE_DACL_PROTECTED) != 0;
+    const bool handed_down = file_acl != nullptr && file_acl->AceCount == 1;
+    LocalFree(directory_rules);
+    LocalFree(file_rules);
+    if (windows_test::running_under_wine()) {
+        EXPECT_FALSE(protected_dacl) << "Wine now keeps a DACL's protection: check it under Wine "
+                                        "in StandardInputCopy.OnlyThisUserAndTheSystemMayOpenIt";
+        EXPECT_FALSE(handed_down);
+    } else {
+        EXPECT_TRUE(protected_dacl);
+        EXPECT_TRUE(handed_down);
     }
 }
 

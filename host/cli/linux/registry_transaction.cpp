@@ -141,8 +141,11 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
 
 bool registry_transaction::file_missing() const { return registry_transaction_found_file() == 0; }
 
-registry_transaction::~registry_transaction() {
+registry_transaction::~registry_transaction() { abandon(); }
+
+void registry_transaction::abandon() {
     if (open_) registry_abort_transaction();
+    open_ = false;
 }
 
 bool registry_transaction::commit(std::string& error) {

@@ -1,23 +1,30 @@
 // Standard input as a file of the command's own: a new directory of mode 0700 below $TMPDIR (else
 // $XDG_RUNTIME_DIR, else /tmp), made and worked on through descriptors, holding one file of mode
 // 0600. Whatever the module leaves in the directory goes with it, on every way out the process
-// has: the destructor, and the signals that end a command by default.
+// has: the destructor, and the signals that end a command by default. What SIGKILL leaves, the
+// next command that makes a copy removes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "host/cli/copy_directory_name.h"
 #include "host/cli/standard_stream_messages.h"
 #include "host/cli/standard_streams.h"
 #include "platform/linux/descriptor.h"
@@ -75,6 +82,53 @@ int copy_stream(int from, int to, bool& reading) {
     }
 }
 
+// Removes everything `directory` (open, named `name` in `parent`) holds, then the directory. The
+// module reads and writes only plain files there, and a link goes, not what it leads to.
+void remove_directory(int parent, const char* name, int directory) {
+    if (DIR* listing = ::fdopendir(::dup(directory))) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(directory, entry->d_name, 0);
+        }
+        ::closedir(listing);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A process of another user's counts as running too.
+bool process_running(unsigned long id) {
+    return id <= static_cast<unsigned long>(INT32_MAX) &&
+           (::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH);
+}
+
+// Removes from `parent` the copies of killed commands: this user's directories of the copy's
+// name that no command holds locked (a running one holds its own, see `hold`) and whose creator
+// is not running or that were untouched for long. Links and other users' entries stay.
+void remove_leftover_copies(int parent) {
+    const int listed = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), ::closedir);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::optional<unsigned long> creator = copy_directory::creator(entry->d_name);
+        if (!creator) continue;
+        const platform::descriptor directory(
+            ::openat(listed, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!directory.valid() || ::fstat(directory.get(), &info) != 0 ||
+            info.st_uid != ::geteuid() || ::flock(directory.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (process_running(*creator) &&
+            now - info.st_mtime <= copy_directory::leftover_age_seconds)
+            continue;
+        remove_directory(listed, entry->d_name, directory.get());
+    }
+}
+
 std::string temporary_parent() {
     for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(variable);
@@ -96,17 +150,19 @@ struct command_document::private_copy {
         on_signal.armed = 0;
         for (std::size_t i = 0; i < std::size(ending_signals); ++i)
             if (handled[i]) ::sigaction(ending_signals[i], &before[i], nullptr);
-        if (!directory.valid()) return;
         // The export may leave its own temporary beside the copy; the directory is this
         // command's alone, so everything in it goes.
-        if (DIR* listing = ::fdopendir(::dup(directory.get()))) {
-            while (const dirent* entry = ::readdir(listing)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    ::unlinkat(directory.get(), entry->d_name, 0);
-            }
-            ::closedir(listing);
+        if (directory.valid())
+            remove_directory(parent.get(), directory_name.c_str(), directory.get());
+    }
+
+    // Marks the directory in use for as long as the command runs: the kernel lets the lock go
+    // with the process however it ends, so a later command tells a leftover from a copy in use
+    // without trusting the process id alone. Shared, so that a later command's look at it,
+    // holding it exclusively for a moment, cannot take it from under this one.
+    void hold() {
+        while (::flock(directory.get(), LOCK_SH) != 0 && errno == EINTR) {
         }
-        ::unlinkat(parent.get(), directory_name.c_str(), AT_REMOVEDIR);
     }
 
     // The signals that end the process by default remove the copy first; one the command was
@@ -148,11 +204,12 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
         error = cannot + reason(errno);
         return nullptr;
     }
+    remove_leftover_copies(copy->parent.get());
     // A name no one has yet: another process's directory is never used.
     std::random_device random;
     for (;;) {
-        const std::string name =
-            "cloudscan-config-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        const std::string name = copy_directory::name(static_cast<unsigned long>(::getpid()),
+                                                      static_cast<unsigned long>(random()));
         if (::mkdirat(copy->parent.get(), name.c_str(), 0700) == 0) {
             copy->directory_name = name;
             break;
@@ -169,6 +226,7 @@ std::unique_ptr<command_document> command_document::open(const std::string& oper
         ::unlinkat(copy->parent.get(), copy->directory_name.c_str(), AT_REMOVEDIR);
         return nullptr;
     }
+    copy->hold();
     copy->arm();
     const platform::descriptor file(::openat(copy->directory.get(), copy_name,
                                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -325,7 +325,12 @@ std::unique_ptr<registry_transaction> registry_transaction::begin(kind what, uns
     return std::unique_ptr<registry_transaction>(new registry_transaction);
 }
 
-registry_transaction::~registry_transaction() { active.reset(); }
+registry_transaction::~registry_transaction() { abandon(); }
+
+void registry_transaction::abandon() {
+    open_ = false;
+    active.reset();
+}
 
 // The values the module and korvel changed in the copy, written to the real key; a dry run's are
 // never stored.

@@ -90,11 +90,8 @@ void in_document_order(finding_list& findings) {
 
 }  // namespace
 
-std::unique_ptr<import_start> settings_import_starts_from() {
-    auto start = std::make_unique<import_start>();
-    cloudscan_settings& record = start->values.get();
-    if (cfg_get_cloudscan_settings(&record, 0) != 0) return nullptr;
-    start->explained = settings_at_start(record);
+void import_start::let_lists_go() {
+    cloudscan_settings& record = values.get();
     for (const section::element& d : section::elements) {
         if (d.block == nullptr) continue;
         platform::crt_free(record.*d.block);
@@ -103,6 +100,12 @@ std::unique_ptr<import_start> settings_import_starts_from() {
     platform::crt_free(record.trusted_sources);
     record.trusted_sources = nullptr;
     record.trusted_source_count = 0;
+}
+
+std::unique_ptr<import_start> settings_import_starts_from() {
+    auto start = std::make_unique<import_start>();
+    if (cfg_get_cloudscan_settings(&start->values.get(), 0) != 0) return nullptr;
+    start->explained = settings_at_start(start->values.get());
     return start;
 }
 

@@ -12,11 +12,14 @@
 namespace cli {
 
 // The settings an import starts from, kept while the import stores its own so that the check can
-// run after it. Their lists go at once: the reading replaces each list the document names, and
-// one it does not name draws no finding but by its count.
+// run after it.
 struct import_start {
-    korvel_record values;  // the record, without its lists
+    korvel_record values;
     settings_at_start explained;
+
+    // The record's lists go once nothing else reads them: the reading replaces each list the
+    // document names, and one it does not name draws no finding but by its count, kept above.
+    void let_lists_go();
 };
 
 // From korvel now; null when korvel cannot read the settings.

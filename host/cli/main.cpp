@@ -125,22 +125,27 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     const std::string& file = document.name();
     const bool dry_run = how.mode == cli::import_mode::dry_run;
     std::string error;
-    std::optional<cli::settings_snapshot> before = cli::current_settings();
-    if (how.strict && !before) {
+    // The findings are those of check, against the settings the import starts from. Only
+    // --strict needs them before the import; otherwise check runs once the module is done, so
+    // that its document and its findings never stand beside the module's. An applied import with
+    // --quiet tells only its status, for which it needs no report.
+    const bool wants_findings = how.strict || !how.quiet;
+    const bool wants_report = dry_run || how.json || !how.quiet;
+    std::unique_ptr<cli::import_start> start;
+    std::optional<cli::settings_snapshot> before;
+    if (wants_findings || wants_report) {
+        start = cli::settings_import_starts_from();
+        if (start != nullptr && wants_report) before = cli::snapshot_of(start->values.get());
+        if (start != nullptr) start->let_lists_go();
+    }
+    if (how.strict && start == nullptr) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from, so "
                     "--strict cannot check the document",
                     how.json);
     }
-    // The findings are those of check, against the settings the import starts from. Only
-    // --strict needs them before the import; otherwise check runs once the module is done, so
-    // that its document and its findings never stand beside the module's.
-    const bool wants_findings = how.strict || !how.quiet;
-    std::unique_ptr<cli::import_start> start;
-    if (wants_findings) {
-        start = cli::settings_import_starts_from();
-        if (start == nullptr) start = std::make_unique<cli::import_start>();  // a zero-filled record
-    }
+    if (wants_findings && start == nullptr)
+        start = std::make_unique<cli::import_start>();  // a zero-filled record
     // The JSON's element paths: named at once before the import, whose document would otherwise
     // be kept beside the module's; after it, named as they are printed.
     const auto check = [&](cli::element_paths json_paths) {
@@ -167,7 +172,8 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     if (status != 0)
         return operation_status(status, cli::operation_kind::import_file, document, registry_file,
                                 how.json);
-    std::optional<cli::settings_snapshot> after = cli::current_settings();
+    std::optional<cli::settings_snapshot> after;
+    if (wants_report) after = cli::current_settings();
     if (dry_run)
         transaction.abandon();
     else if (!transaction.commit(error))
@@ -195,6 +201,7 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
         std::cout.flush();
         cli::print_import_findings(std::cerr, file, document.operand(), checked(), false);
     };
+    if (!wants_report) return exit_success;
     if (!before || !after) {
         // The import itself went through: its findings still come, and only a dry run, whose
         // answer is the report, fails.

@@ -1,13 +1,8 @@
 #include "host/cli/module_loader.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "text/quoted_text.h"
 
 namespace cli {
-
-namespace fs = std::filesystem;
 
 std::unique_ptr<loaded_module> loaded_module::load(const std::string& path, std::string& error) {
     std::string reason;
@@ -43,11 +38,10 @@ loaded_module::~loaded_module() { system_loader::close_library(handle_); }
 std::vector<std::string> default_module_candidates() {
     const std::string directory = system_loader::executable_directory();
     if (directory.empty()) return {};
-    const fs::path here = fs::u8path(directory);
-    const fs::path file = fs::u8path(system_loader::module_file_name());
     std::vector<std::string> candidates;
     for (const std::string& relative : system_loader::module_directories()) {
-        const std::string text = (here / fs::u8path(relative) / file).lexically_normal().u8string();
+        const std::string text =
+            system_loader::file_path(directory, relative, system_loader::module_file_name());
         bool seen = false;
         for (const std::string& earlier : candidates) seen = seen || earlier == text;
         if (!seen) candidates.push_back(text);
@@ -58,8 +52,7 @@ std::vector<std::string> default_module_candidates() {
 std::string find_default_module(std::string& error) {
     const std::vector<std::string> candidates = default_module_candidates();
     for (const std::string& candidate : candidates) {
-        std::error_code ignored;
-        if (fs::is_regular_file(fs::u8path(candidate), ignored)) return candidate;
+        if (system_loader::is_regular_file(candidate)) return candidate;
     }
     error = std::string("cannot find the module ") + system_loader::module_file_name();
     if (candidates.empty()) {

@@ -63,6 +63,10 @@ const char* module_file_name();
 std::vector<std::string> module_directories();
 // The running executable's directory (UTF-8), empty when it cannot be found.
 std::string executable_directory();
+// `file` in `relative` below `directory`, lexically normal (no "." or ".." steps left).
+std::string file_path(const std::string& directory, const std::string& relative, const char* file);
+// Whether `path` names a regular file, following links.
+bool is_regular_file(const std::string& path);
 // Loads a library; null with `error` set to the system's reason on failure.
 void* open_library(const std::string& path, std::string& error);
 void* find_symbol(void* library, const char* name);

@@ -1,5 +1,8 @@
 #include "host/cli/registry_check.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -28,24 +31,33 @@ fs::path nearest_existing_directory(const fs::path& file) {
     return directory.empty() ? fs::path(".") : directory;
 }
 
+// What std::filesystem's parent_path gives: all before the last step and the slashes before it,
+// "/" for a step in the root, empty for a bare name. Without std::filesystem, whose first use
+// costs a small command more than this check.
+std::string directory_part(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return {};
+    const std::size_t end = file.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : file.substr(0, end + 1);
+}
+
 }  // namespace
 
 std::optional<std::string> registry_option_problem(const std::string& file) {
-    const fs::path directory = fs::u8path(file).parent_path();
+    const std::string directory = directory_part(file);
     if (directory.empty()) return std::nullopt;  // the working directory
-    std::error_code failure;
-    const fs::file_status status = fs::status(directory, failure);
-    if (status.type() == fs::file_type::not_found) {
-        return "--registry " + shown(file) + ": the directory " + shown(directory.u8string()) +
-               " does not exist";
+    struct stat status;
+    if (::stat(directory.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return "--registry " + shown(file) + ": the directory " + shown(directory) +
+                   " does not exist";
+        }
+        return "--registry " + shown(file) + ": " + shown(directory) + ": " +
+               std::generic_category().message(error);
     }
-    if (failure)
-        return "--registry " + shown(file) + ": " + shown(directory.u8string()) + ": " +
-               failure.message();
-    if (!fs::is_directory(status)) {
-        return "--registry " + shown(file) + ": " + shown(directory.u8string()) +
-               " is not a directory";
-    }
+    if (!S_ISDIR(status.st_mode))
+        return "--registry " + shown(file) + ": " + shown(directory) + " is not a directory";
     return std::nullopt;
 }
 

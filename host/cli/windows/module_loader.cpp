@@ -112,6 +112,18 @@ std::vector<std::string> module_directories() { return {"."}; }
 
 std::string executable_directory() { return utf8_of(own_directory()); }
 
+std::string file_path(const std::string& directory, const std::string& relative, const char* file) {
+    namespace fs = std::filesystem;
+    return (fs::u8path(directory) / fs::u8path(relative) / fs::u8path(file))
+        .lexically_normal()
+        .u8string();
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ignored);
+}
+
 void* open_library(const std::string& path, std::string& error) {
     const std::optional<std::u16string> wide = from_utf8(path);
     if (!wide) {

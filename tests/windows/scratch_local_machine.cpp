@@ -16,12 +16,22 @@ namespace {
 class scratch_local_machine : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
-        path_ = L"Software\\cloudscan-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++tests_);
+        // Wine hands out process ids again, and a test killed in its run leaves its key behind:
+        // a name already taken is passed over, so that no test starts with what another held.
         HKEY scratch = nullptr;
-        LONG status =
-            RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &scratch, nullptr);
+        LONG status = ERROR_ALREADY_EXISTS;
+        while (status == ERROR_ALREADY_EXISTS) {
+            path_ = L"Software\\cloudscan-tests\\" + std::to_wstring(GetCurrentProcessId()) +
+                    L"-" + std::to_wstring(++tests_);
+            DWORD disposition = 0;
+            status = RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr,
+                                     REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &scratch,
+                                     &disposition);
+            if (status == ERROR_SUCCESS && disposition != REG_CREATED_NEW_KEY) {
+                RegCloseKey(scratch);
+                status = ERROR_ALREADY_EXISTS;
+            }
+        }
         if (status == ERROR_SUCCESS) {
             status = RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch);
             RegCloseKey(scratch);

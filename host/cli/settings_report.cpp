@@ -1,5 +1,6 @@
 #include "host/cli/settings_report.h"
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,45 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string source_text(const trusted_source& source) {
-    return safe_text::quoted_text(to_utf8(source.display_name)) + ", common name " +
-           safe_text::quoted_text(to_utf8(source.common_name));
-}
+// Lines put together and written some hundred KiB at a time: a list can hold millions of items.
+// Items and trusted sources are spelt by the one quoting.
+class line_writer {
+public:
+    explicit line_writer(std::ostream& out) : out_(out) {}
+    ~line_writer() { write(); }
+    line_writer(const line_writer&) = delete;
+    line_writer& operator=(const line_writer&) = delete;
 
-std::string item_text(std::u16string_view item) { return safe_text::quoted_text(to_utf8(item)); }
+    line_writer& operator<<(std::string_view text) {
+        lines_ += text;
+        return *this;
+    }
+    line_writer& item(std::u16string_view item) {
+        scratch_.clear();
+        append_utf8(item, scratch_);
+        safe_text::append_quoted_text(lines_, scratch_);
+        return *this;
+    }
+    line_writer& source(const trusted_source& source) {
+        item(source.display_name) << ", common name ";
+        return item(source.common_name);
+    }
+    void end_line() {
+        lines_ += '\n';
+        if (lines_.size() >= written_at) write();
+    }
+
+private:
+    static constexpr std::size_t written_at = std::size_t{1} << 18;
+    void write() {
+        out_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+        lines_.clear();
+    }
+
+    std::ostream& out_;
+    std::string lines_;
+    std::string scratch_;
+};
 
 // The value on the setting's own line: a number with its word, or the size of a list.
 std::string headline_value(const setting& s) {
@@ -39,9 +73,15 @@ std::string headline_value(const setting& s) {
     return {};
 }
 
-void print_elements(std::ostream& out, const setting& s, const char* prefix) {
-    for (const std::u16string_view item : s.items) out << prefix << item_text(item) << '\n';
-    for (const trusted_source& source : s.sources) out << prefix << source_text(source) << '\n';
+void print_elements(line_writer& out, const setting& s, std::string_view prefix) {
+    for (const std::u16string_view item : s.items) {
+        (out << prefix).item(item);
+        out.end_line();
+    }
+    for (const trusted_source& source : s.sources) {
+        (out << prefix).source(source);
+        out.end_line();
+    }
 }
 
 // A list one item a line, indented below its member.
@@ -80,9 +120,11 @@ void write_json_value(json_stream& out, const setting& s, std::string_view inden
 
 }  // namespace
 
-void print_settings(std::ostream& out, const settings_snapshot& settings) {
+void print_settings(std::ostream& stream, const settings_snapshot& settings) {
+    line_writer out(stream);
     for (const setting& s : settings) {
-        out << s.path() << ": " << headline_value(s) << '\n';
+        out << s.path() << ": " << headline_value(s);
+        out.end_line();
         print_elements(out, s, "  ");
     }
 }
@@ -143,29 +185,39 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
     }
     out << changes.size() << (changes.size() == 1 ? " setting " : " settings ")
         << (dry ? "would change " + left_alone + ":\n" : "changed:\n");
+    line_writer lines(out);
     for (const setting_change& change : changes) {
-        out << "  " << change.after->path() << ": " << headline_value(*change.before) << " -> "
-            << headline_value(*change.after) << "\n";
-        for (const std::u16string_view* item : change.items.removed)
-            out << "    - " << item_text(*item) << "\n";
-        for (const trusted_source* source : change.sources.removed)
-            out << "    - " << source_text(*source) << "\n";
-        for (const std::u16string_view* item : change.items.added)
-            out << "    + " << item_text(*item) << "\n";
-        for (const trusted_source* source : change.sources.added)
-            out << "    + " << source_text(*source) << "\n";
+        lines << "  " << change.after->path() << ": " << headline_value(*change.before) << " -> "
+              << headline_value(*change.after);
+        lines.end_line();
+        for (const std::u16string_view* item : change.items.removed) {
+            (lines << "    - ").item(*item);
+            lines.end_line();
+        }
+        for (const trusted_source* source : change.sources.removed) {
+            (lines << "    - ").source(*source);
+            lines.end_line();
+        }
+        for (const std::u16string_view* item : change.items.added) {
+            (lines << "    + ").item(*item);
+            lines.end_line();
+        }
+        for (const trusted_source* source : change.sources.added) {
+            (lines << "    + ").source(*source);
+            lines.end_line();
+        }
         if (change.items.reordered || change.sources.reordered) {
-            out << "    kept, in a new order: ";
+            lines << "    kept, in a new order: ";
             bool first = true;
             for (const std::u16string_view* item : change.items.kept) {
-                out << (first ? "" : ", ") << item_text(*item);
+                (lines << (first ? "" : ", ")).item(*item);
                 first = false;
             }
             for (const trusted_source* source : change.sources.kept) {
-                out << (first ? "" : "; ") << source_text(*source);
+                (lines << (first ? "" : "; ")).source(*source);
                 first = false;
             }
-            out << "\n";
+            lines.end_line();
         }
     }
     return changes.size();

@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require(settings.has_value(), "korvel reads the settings the check starts from");
     fuzz_support::write_file(path, data, size);
     // The text report prints no element paths; the JSON ones do.
-    const cli::finding_list text_findings = cli::check_document(path, cli::element_paths::left_out,
-                            *cli::settings_import_starts_from());
+    const cli::finding_list text_findings = cli::check_document(
+        path, cli::element_paths::left_out, *cli::settings_import_starts_from());
     std::ostringstream text;
     cli::print_check_report(text, path, text_findings);
     require_printable(text.str(), "the text form is printable");
 
-    const cli::finding_list findings = cli::check_document(path, cli::element_paths::named,
-                            *cli::settings_import_starts_from());
+    const cli::finding_list findings =
+        cli::check_document(path, cli::element_paths::named, *cli::settings_import_starts_from());
     std::ostringstream json;
     cli::print_check_json(json, path, findings);
     require_json(json.str(), "check's JSON parses and is printable UTF-8");

@@ -27,10 +27,10 @@ std::unique_ptr<import_start> settings_import_starts_from();
 
 // Reads `file` (UTF-8, as typed) exactly as the import would: the module's own load (with
 // positions), version rule, placement and reader run here, over `start` (whose values then are what
-// the import would store), with an observer that turns each decision into findings; nothing is written. The
-// findings in the order of the document (those without a place first), with their element paths
-// when `paths` asks for them (the text report prints none): named now, or, for a caller that
-// prints them at once, as they are printed, the list keeping the document until then.
+// the import would store), with an observer that turns each decision into findings; nothing is
+// written. The findings in the order of the document (those without a place first), with their
+// element paths when `paths` asks for them (the text report prints none): named now, or, for a
+// caller that prints them at once, as they are printed, the list keeping the document until then.
 enum class element_paths { named, named_when_printed, left_out };
 finding_list check_document(const std::string& file, element_paths paths, import_start& start);
 

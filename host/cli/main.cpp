@@ -4,9 +4,9 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,19 +149,18 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     // The JSON's element paths: named at once before the import, whose document would otherwise
     // be kept beside the module's; after it, named as they are printed.
     const auto check = [&](cli::element_paths json_paths) {
-        return wants_findings
-                   ? cli::check_document(document.path(),
-                                         how.json ? json_paths : cli::element_paths::left_out,
-                                         *start)
-                   : cli::finding_list();
+        return wants_findings ? cli::check_document(
+                                    document.path(),
+                                    how.json ? json_paths : cli::element_paths::left_out, *start)
+                              : cli::finding_list();
     };
     std::optional<cli::finding_list> checked_first;
     if (how.strict) {
         checked_first = check(cli::element_paths::named);
         if (cli::check_status(*checked_first) != exit_success) {
             if (how.json)
-                cli::print_import_json(std::cout, *before, *before, how.mode, file,
-                                       registry_file, *checked_first, true);
+                cli::print_import_json(std::cout, *before, *before, how.mode, file, registry_file,
+                                       *checked_first, true);
             else if (!how.quiet)
                 cli::print_import_findings(std::cerr, file, document.operand(), *checked_first,
                                            true);
@@ -310,11 +309,9 @@ int check_file(const cli::command_line& line, const cli::command_document& docum
                     "korvel cannot read the current settings, which the import starts from",
                     line.json);
     }
-    const cli::finding_list findings =
-        cli::check_document(document.path(),
-                            line.json ? cli::element_paths::named_when_printed
-                                      : cli::element_paths::left_out,
-                            *start);
+    const cli::finding_list findings = cli::check_document(
+        document.path(),
+        line.json ? cli::element_paths::named_when_printed : cli::element_paths::left_out, *start);
     if (line.json)
         cli::print_check_json(std::cout, document.name(), findings);
     else

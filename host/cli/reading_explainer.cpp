@@ -140,8 +140,7 @@ bool only_item(const TiXmlNode& item) {
 
 }  // namespace
 
-settings_at_start::settings_at_start(const cloudscan_settings& current)
-    : enabled(current.enabled) {
+settings_at_start::settings_at_start(const cloudscan_settings& current) : enabled(current.enabled) {
     for (const section::element& d : section::elements)
         if (d.what == section::kind::paths)
             path_counts.emplace_back(&d, multi_string_count(current.*d.block));

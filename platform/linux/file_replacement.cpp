@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/faults.h"
+#include "platform/linux/directory_listing.h"
 
 namespace platform {
 namespace {
@@ -121,13 +122,9 @@ int file_replacement::link_unnamed() {
 }
 
 void remove_temporaries(int directory, const std::string& prefix, time_t older_than) {
-    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), ::closedir);
-    if (!entries) {
-        ::close(listed);
-        return;
-    }
+    const directory_listing entries = list_directory(directory);
+    if (!entries) return;
+    const int listed = ::dirfd(entries.get());
     const time_t now = ::time(nullptr);
     while (const struct dirent* entry = ::readdir(entries.get())) {
         if (!is_temporary_name(entry->d_name, prefix)) continue;

@@ -221,12 +221,12 @@ TEST_F(ExportRoundTrip, ValuesNoImportWouldKeepAreExportedWithAWarningEach) {
 // The export replaces the first of two sections under the root and appends its own after the
 // second, which a later import then reads: the export says so.
 TEST_F(ExportRoundTrip, AnEarlierSectionThatALaterImportWouldReadIsTold) {
-    const fs::path exported = scratch.write(
-        "two.xml",
-        "<orvane_configuration>\n<orvane_version>6.0.0</orvane_version>\n"
-        "<cloudscan><type>appliance</type></cloudscan>\n"
-        "<cloudscan><type>appliance</type></cloudscan>\n"
-        "</orvane_configuration>\n");
+    const fs::path exported =
+        scratch.write("two.xml",
+                      "<orvane_configuration>\n<orvane_version>6.0.0</orvane_version>\n"
+                      "<cloudscan><type>appliance</type></cloudscan>\n"
+                      "<cloudscan><type>appliance</type></cloudscan>\n"
+                      "</orvane_configuration>\n");
     write_file(registry, "cloudscan-config registry 1\n");
     const command_result export_run = cli({"export", exported.string()});
     ASSERT_EQ(export_run.status, 0) << export_run.err;

@@ -21,8 +21,8 @@ public:
         HKEY scratch = nullptr;
         LONG status = ERROR_ALREADY_EXISTS;
         while (status == ERROR_ALREADY_EXISTS) {
-            path_ = L"Software\\cloudscan-tests\\" + std::to_wstring(GetCurrentProcessId()) +
-                    L"-" + std::to_wstring(++tests_);
+            path_ = L"Software\\cloudscan-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++tests_);
             DWORD disposition = 0;
             status = RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr,
                                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &scratch,

@@ -28,6 +28,7 @@
 #include "host/cli/standard_stream_messages.h"
 #include "host/cli/standard_streams.h"
 #include "platform/linux/descriptor.h"
+#include "platform/linux/directory_listing.h"
 
 namespace cli {
 namespace {
@@ -85,12 +86,11 @@ int copy_stream(int from, int to, bool& reading) {
 // Removes everything `directory` (open, named `name` in `parent`) holds, then the directory. The
 // module reads and writes only plain files there, and a link goes, not what it leads to.
 void remove_directory(int parent, const char* name, int directory) {
-    if (DIR* listing = ::fdopendir(::dup(directory))) {
-        while (const dirent* entry = ::readdir(listing)) {
+    if (const platform::directory_listing listing = platform::list_directory(directory)) {
+        while (const dirent* entry = ::readdir(listing.get())) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 ::unlinkat(directory, entry->d_name, 0);
         }
-        ::closedir(listing);
     }
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
@@ -105,13 +105,9 @@ bool process_running(unsigned long id) {
 // name that no command holds locked (a running one holds its own, see `hold`) and whose creator
 // is not running or that were untouched for long. Links and other users' entries stay.
 void remove_leftover_copies(int parent) {
-    const int listed = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), ::closedir);
-    if (!entries) {
-        ::close(listed);
-        return;
-    }
+    const platform::directory_listing entries = platform::list_directory(parent);
+    if (!entries) return;
+    const int listed = ::dirfd(entries.get());
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(entries.get())) {
         const std::optional<unsigned long> creator = copy_directory::creator(entry->d_name);

@@ -8,6 +8,7 @@
 
 #include "platform/heap.h"
 #include "settings/korvel.h"
+#include "settings/record_release.h"
 #include "tests/support/record_blocks.h"
 
 namespace bench_host {
@@ -40,5 +41,5 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY, cloudscan_settings*) 
 }
 
 extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
-    record_blocks::release(*record);
+    release_record_blocks(*record);
 }

@@ -14,9 +14,8 @@
 #include "host/cli/reading_explainer.h"
 #include "import/section_location.h"
 #include "import/section_reader.h"
-#include "platform/heap.h"
 #include "settings/korvel.h"
-#include "settings/section.h"
+#include "settings/record_release.h"
 
 namespace cli {
 namespace {
@@ -90,17 +89,7 @@ void in_document_order(finding_list& findings) {
 
 }  // namespace
 
-void import_start::let_lists_go() {
-    cloudscan_settings& record = values.get();
-    for (const section::element& d : section::elements) {
-        if (d.block == nullptr) continue;
-        platform::crt_free(record.*d.block);
-        record.*d.block = nullptr;
-    }
-    platform::crt_free(record.trusted_sources);
-    record.trusted_sources = nullptr;
-    record.trusted_source_count = 0;
-}
+void import_start::let_lists_go() { release_record_blocks(values.get()); }
 
 std::unique_ptr<import_start> settings_import_starts_from() {
     auto start = std::make_unique<import_start>();

@@ -14,6 +14,7 @@
 #include "settings/korvel.h"
 #include "settings/multi_string.h"
 #include "settings/name_field.h"
+#include "settings/record_release.h"
 #include "settings/section.h"
 
 namespace korvel {
@@ -182,13 +183,5 @@ extern "C" KORVEL_API int32_t cfg_set_cloudscan_settings_to_key(HKEY key,
 }
 
 extern "C" KORVEL_API void cfg_free_cloudscan_settings(cloudscan_settings* record) {
-    if (record == nullptr) return;
-    for (const auto& element : section::elements) {
-        if (!is_block(element)) continue;
-        platform::crt_free(record->*element.block);
-        record->*element.block = nullptr;
-    }
-    platform::crt_free(record->trusted_sources);
-    record->trusted_sources = nullptr;
-    record->trusted_source_count = 0;
+    if (record != nullptr) release_record_blocks(*record);
 }

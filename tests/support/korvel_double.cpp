@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "settings/record_release.h"
 
 namespace korvel_double {
 namespace {
@@ -120,5 +121,5 @@ extern "C" int32_t cfg_set_cloudscan_settings_to_key(HKEY key, cloudscan_setting
 extern "C" void cfg_free_cloudscan_settings(cloudscan_settings* record) {
     const korvel_double::call_scope scope;
     current().calls.push_back("free");
-    record_blocks::release(*record);
+    release_record_blocks(*record);
 }

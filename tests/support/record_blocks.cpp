@@ -5,7 +5,6 @@
 
 #include "platform/heap.h"
 #include "settings/multi_string.h"
-#include "settings/section.h"
 
 namespace record_blocks {
 
@@ -35,17 +34,6 @@ trusted_source_entry* make_trusted_sources(
         put_name(array[i].common_name, entries[i].second);
     }
     return array;
-}
-
-void release(cloudscan_settings& record) {
-    // Every list the section's description names, so that a list added there is released too.
-    for (const section::element& element : section::elements) {
-        if (element.block == nullptr) continue;
-        platform::crt_free(record.*element.block);
-        record.*element.block = nullptr;
-    }
-    platform::crt_free(record.trusted_sources);
-    record.trusted_sources = nullptr;
 }
 
 }  // namespace record_blocks

@@ -1,5 +1,5 @@
 // The blocks a settings record owns, as the doubles of the host library handle them: multi-strings
-// built and read back, and every block of a record released. Defines none of the host library's
+// built and read back (settings/record_release.h releases them). Defines none of the host library's
 // own functions, so any double or test of the real library can use it.
 #pragma once
 
@@ -20,7 +20,5 @@ std::vector<std::u16string> read_multi_string(const char16_t* block);
 // it out.
 trusted_source_entry* make_trusted_sources(
     const std::vector<std::pair<std::u16string, std::u16string>>& entries);
-// Frees every block the record's pointer fields refer to and nulls them.
-void release(cloudscan_settings& record);
 
 }  // namespace record_blocks

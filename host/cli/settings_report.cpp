@@ -32,15 +32,27 @@ public:
         lines_ += text;
         return *this;
     }
-    line_writer& item(std::u16string_view item) {
+    line_writer& value(std::u16string_view item) {
         scratch_.clear();
         append_utf8(item, scratch_);
         safe_text::append_quoted_text(lines_, scratch_);
         return *this;
     }
-    line_writer& source(const trusted_source& source) {
-        item(source.display_name) << ", common name ";
-        return item(source.common_name);
+    line_writer& value(const trusted_source& source) {
+        value(source.display_name) << ", common name ";
+        return value(source.common_name);
+    }
+    template <typename Item>
+    line_writer& value(const Item* item) {
+        return value(*item);
+    }
+    // One line for each of `items`, after `prefix`.
+    template <typename Items>
+    void lines(std::string_view prefix, const Items& items) {
+        for (const auto& item : items) {
+            (*this << prefix).value(item);
+            end_line();
+        }
     }
     void end_line() {
         lines_ += '\n';
@@ -71,17 +83,6 @@ std::string headline_value(const setting& s) {
         return count_of(s.sources.size(), "entry", "entries");
     }
     return {};
-}
-
-void print_elements(line_writer& out, const setting& s, std::string_view prefix) {
-    for (const std::u16string_view item : s.items) {
-        (out << prefix).item(item);
-        out.end_line();
-    }
-    for (const trusted_source& source : s.sources) {
-        (out << prefix).source(source);
-        out.end_line();
-    }
 }
 
 // A list one item a line, indented below its member.
@@ -125,7 +126,8 @@ void print_settings(std::ostream& stream, const settings_snapshot& settings) {
     for (const setting& s : settings) {
         out << s.path() << ": " << headline_value(s);
         out.end_line();
-        print_elements(out, s, "  ");
+        out.lines("  ", s.items);
+        out.lines("  ", s.sources);
     }
 }
 
@@ -190,31 +192,19 @@ std::size_t print_import_report(std::ostream& out, const settings_snapshot& befo
         lines << "  " << change.after->path() << ": " << headline_value(*change.before) << " -> "
               << headline_value(*change.after);
         lines.end_line();
-        for (const std::u16string_view* item : change.items.removed) {
-            (lines << "    - ").item(*item);
-            lines.end_line();
-        }
-        for (const trusted_source* source : change.sources.removed) {
-            (lines << "    - ").source(*source);
-            lines.end_line();
-        }
-        for (const std::u16string_view* item : change.items.added) {
-            (lines << "    + ").item(*item);
-            lines.end_line();
-        }
-        for (const trusted_source* source : change.sources.added) {
-            (lines << "    + ").source(*source);
-            lines.end_line();
-        }
+        lines.lines("    - ", change.items.removed);
+        lines.lines("    - ", change.sources.removed);
+        lines.lines("    + ", change.items.added);
+        lines.lines("    + ", change.sources.added);
         if (change.items.reordered || change.sources.reordered) {
             lines << "    kept, in a new order: ";
             bool first = true;
             for (const std::u16string_view* item : change.items.kept) {
-                (lines << (first ? "" : ", ")).item(*item);
+                (lines << (first ? "" : ", ")).value(item);
                 first = false;
             }
             for (const trusted_source* source : change.sources.kept) {
-                (lines << (first ? "" : "; ")).source(*source);
+                (lines << (first ? "" : "; ")).value(source);
                 first = false;
             }
             lines.end_line();

@@ -89,12 +89,14 @@ void in_document_order(finding_list& findings) {
 
 }  // namespace
 
-void import_start::let_lists_go() { release_record_blocks(values.get()); }
-
-std::unique_ptr<import_start> settings_import_starts_from() {
+std::unique_ptr<import_start> settings_import_starts_from(
+    std::optional<settings_snapshot>* snapshot) {
     auto start = std::make_unique<import_start>();
-    if (cfg_get_cloudscan_settings(&start->values.get(), 0) != 0) return nullptr;
-    start->explained = settings_at_start(start->values.get());
+    cloudscan_settings& record = start->values.get();
+    if (cfg_get_cloudscan_settings(&record, 0) != 0) return nullptr;
+    if (snapshot != nullptr) *snapshot = snapshot_of(record);
+    start->explained = settings_at_start(record);
+    release_record_blocks(record);
     return start;
 }
 

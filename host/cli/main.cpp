@@ -133,11 +133,8 @@ int import_with_report(const Call& call, cli::registry_transaction& transaction,
     const bool wants_report = dry_run || how.json || !how.quiet;
     std::unique_ptr<cli::import_start> start;
     std::optional<cli::settings_snapshot> before;
-    if (wants_findings || wants_report) {
-        start = cli::settings_import_starts_from();
-        if (start != nullptr && wants_report) before = cli::snapshot_of(start->values.get());
-        if (start != nullptr) start->let_lists_go();
-    }
+    if (wants_findings || wants_report)
+        start = cli::settings_import_starts_from(wants_report ? &before : nullptr);
     if (how.strict && start == nullptr) {
         return fail(exit_operation_failed,
                     "korvel cannot read the current settings, which the import starts from, so "

@@ -41,14 +41,6 @@ std::string shown_source(std::u16string_view display_name, std::u16string_view c
 
 std::u16string_view first_item(const char16_t* list) { return list != nullptr ? list : u""; }
 
-bool same_items(const char16_t* a, const char16_t* b) {
-    std::u16string_view x = first_item(a);
-    std::u16string_view y = first_item(b);
-    for (; !x.empty() && x == y; x = x.data() + x.size() + 1, y = y.data() + y.size() + 1) {
-    }
-    return x.empty() && y.empty();
-}
-
 // Pairs each value the reader reads with the current value the export wrote it from, and says
 // each one the reader would not store as it is.
 class export_reading final : public reading_observer {
@@ -67,10 +59,11 @@ public:
     // items the import would store that the current list lacks.
     void list_read(const TiXmlElement&, const section::element& d, std::u16string_view,
                    const char16_t* stored, std::size_t) override {
-        if (stored == nullptr || same_items(current_.*d.block, stored)) return;
-        // As multisets: an item twice before and once after is lost once.
+        if (stored == nullptr) return;
         const std::vector<std::u16string_view> before = multi_string_views(current_.*d.block);
         const std::vector<std::u16string_view> after = multi_string_views(stored);
+        if (before == after) return;
+        // As multisets: an item twice before and once after is lost once.
         std::unordered_map<std::u16string_view, std::size_t> unmatched;
         for (const std::u16string_view item : after) ++unmatched[item];
         std::vector<std::u16string_view> removed;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "document/config_document.h"
+#include "host/cli/settings_report.h"
 #include "host/cli/utf16.h"
 #include "import/reading_observer.h"
 #include "import/section_location.h"
@@ -28,13 +29,6 @@ using section::kind;
 
 std::string shown(std::u16string_view text) { return safe_text::quoted_text(to_utf8(text)); }
 
-std::string shown_number(const section::element& d, uint32_t value) {
-    std::string out = std::to_string(value);
-    if (const vocabulary::term* word = d.word_for(value))
-        out += std::string(" (") + word->utf8 + ")";
-    return out;
-}
-
 std::string shown_source(std::u16string_view display_name, std::u16string_view common_name) {
     return shown(display_name) + ", common name " + shown(common_name);
 }
@@ -52,7 +46,8 @@ public:
                     uint32_t after) override {
         const uint32_t value = current_.*d.number;
         if (after != value)
-            say(d, shown_number(d, value), "would store " + shown_number(d, after) + " instead");
+            say(d, number_with_word(d, value),
+                "would store " + number_with_word(d, after) + " instead");
     }
 
     // The list is one text: what each lost item became is not its own, so each is told with the

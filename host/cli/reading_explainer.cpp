@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/cli/node_place.h"
+#include "host/cli/settings_report.h"
 #include "host/cli/utf16.h"
 #include "import/element_lookup.h"
 #include "import/element_text.h"
@@ -37,14 +38,6 @@ const std::string& setting_path(const section::element& d) {
 
 std::string quoted(std::u16string_view text) { return safe_text::quoted_excerpt(to_utf8(text)); }
 
-// "2 (quarantine)", or the number alone where it has no word.
-std::string value_words(const section::element& d, uint32_t value) {
-    std::string out = std::to_string(value);
-    if (const vocabulary::term* word = d.word_for(value))
-        out += std::string(" (") + word->utf8 + ")";
-    return out;
-}
-
 // The text the export writes for a value, which the import reads back as that value unchanged.
 std::u16string written_form(const section::element& d, uint32_t value) {
     if (d.what == section::kind::word) {
@@ -55,7 +48,7 @@ std::u16string written_form(const section::element& d, uint32_t value) {
 }
 
 std::string outcome(const section::element& d, uint32_t before, uint32_t after) {
-    return (after == before ? "it stays " : "it becomes ") + value_words(d, after);
+    return (after == before ? "it stays " : "it becomes ") + number_with_word(d, after);
 }
 
 std::string word_list(const section::element& d) {

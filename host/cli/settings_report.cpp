@@ -8,6 +8,7 @@
 #include "host/cli/json_text.h"
 #include "host/cli/settings_difference.h"
 #include "host/cli/utf16.h"
+#include "settings/section.h"
 #include "settings/settings_key.h"
 #include "text/quoted_text.h"
 
@@ -75,8 +76,7 @@ private:
 std::string headline_value(const setting& s) {
     switch (s.shape) {
     case setting::kind::number:
-        return s.meaning.empty() ? std::to_string(s.number)
-                                 : std::to_string(s.number) + " (" + std::string(s.meaning) + ")";
+        return number_with_word(s.number, s.meaning);
     case setting::kind::list:
         return count_of(s.items.size(), "item", "items");
     case setting::kind::sources:
@@ -120,6 +120,21 @@ void write_json_value(json_stream& out, const setting& s, std::string_view inden
 }
 
 }  // namespace
+
+std::string number_with_word(uint32_t number, std::string_view word) {
+    std::string out = std::to_string(number);
+    if (!word.empty()) {
+        out += " (";
+        out += word;
+        out += ')';
+    }
+    return out;
+}
+
+std::string number_with_word(const section::element& description, uint32_t number) {
+    const vocabulary::term* word = description.word_for(number);
+    return number_with_word(number, word != nullptr ? word->utf8 : "");
+}
 
 void print_settings(std::ostream& stream, const settings_snapshot& settings) {
     line_writer out(stream);

@@ -2,12 +2,23 @@
 // import changed.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "host/cli/settings_snapshot.h"
 
+namespace section {
+struct element;
+}
+
 namespace cli {
+
+// A number as the command shows it: "2 (quarantine)", or the number alone where it has no word;
+// the word is the element's for that value.
+std::string number_with_word(uint32_t number, std::string_view word);
+std::string number_with_word(const section::element& description, uint32_t number);
 
 // One line a setting; a list or the trusted sources follow their line in full, one item a line.
 void print_settings(std::ostream& out, const settings_snapshot& settings);

@@ -27,10 +27,18 @@ namespace {
 
 using section::kind;
 
-std::string shown(std::u16string_view text) { return safe_text::quoted_text(to_utf8(text)); }
+std::string shown(std::u16string_view text) {
+    std::string out;
+    std::string scratch;
+    append_item_text(out, text, scratch);
+    return out;
+}
 
 std::string shown_source(std::u16string_view display_name, std::u16string_view common_name) {
-    return shown(display_name) + ", common name " + shown(common_name);
+    std::string out;
+    std::string scratch;
+    append_source_text(out, display_name, common_name, scratch);
+    return out;
 }
 
 std::u16string_view first_item(const char16_t* list) { return list != nullptr ? list : u""; }

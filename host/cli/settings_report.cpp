@@ -20,6 +20,23 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+}  // namespace
+
+void append_item_text(std::string& out, std::u16string_view item, std::string& scratch) {
+    scratch.clear();
+    append_utf8(item, scratch);
+    safe_text::append_quoted_text(out, scratch);
+}
+
+void append_source_text(std::string& out, std::u16string_view display_name,
+                        std::u16string_view common_name, std::string& scratch) {
+    append_item_text(out, display_name, scratch);
+    out += ", common name ";
+    append_item_text(out, common_name, scratch);
+}
+
+namespace {
+
 // Lines put together and written some hundred KiB at a time: a list can hold millions of items.
 // Items and trusted sources are spelt by the one quoting.
 class line_writer {
@@ -34,14 +51,12 @@ public:
         return *this;
     }
     line_writer& value(std::u16string_view item) {
-        scratch_.clear();
-        append_utf8(item, scratch_);
-        safe_text::append_quoted_text(lines_, scratch_);
+        append_item_text(lines_, item, scratch_);
         return *this;
     }
     line_writer& value(const trusted_source& source) {
-        value(source.display_name) << ", common name ";
-        return value(source.common_name);
+        append_source_text(lines_, source.display_name, source.common_name, scratch_);
+        return *this;
     }
     template <typename Item>
     line_writer& value(const Item* item) {

@@ -20,6 +20,12 @@ namespace cli {
 std::string number_with_word(uint32_t number, std::string_view word);
 std::string number_with_word(const section::element& description, uint32_t number);
 
+// An item of a list as the command shows it, quoted, put after `out`; `scratch` holds its UTF-8
+// on the way. A trusted source so: its display name, ", common name ", its common name.
+void append_item_text(std::string& out, std::u16string_view item, std::string& scratch);
+void append_source_text(std::string& out, std::u16string_view display_name,
+                        std::u16string_view common_name, std::string& scratch);
+
 // One line a setting; a list or the trusted sources follow their line in full, one item a line.
 void print_settings(std::ostream& out, const settings_snapshot& settings);
 
